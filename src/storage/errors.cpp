@@ -29,9 +29,11 @@ std::string CodeSuffix(PacketStatus status)
 
 } // namespace
 
+// Appending to a std::string built from the message, rather than
+// const char* + std::string, keeps GCC 12's -Wrestrict false positive away.
 std::string PacketStatusText(PacketStatus status)
 {
-    return StatusMessage(status) + CodeSuffix(status);
+    return std::string(StatusMessage(status)) += CodeSuffix(status);
 }
 
 PacketError::PacketError(PacketStatus status)
@@ -40,7 +42,8 @@ PacketError::PacketError(PacketStatus status)
 }
 
 PacketError::PacketError(PacketStatus status, const std::string& detail)
-    : TableError(StatusMessage(status) + (": " + detail) + CodeSuffix(status)), status_(status)
+    : TableError(std::string(StatusMessage(status)).append(": ").append(detail) += CodeSuffix(status)),
+      status_(status)
 {
 }
 
