@@ -219,28 +219,29 @@ void ExportTest::htmlKeepsTheFormats_data()
     const QString paragraphs = QStringLiteral("2019-12-31");
     const QString links = QStringLiteral("2020-02-29");
     auto span = [](const char* style, const char* text) {
-        return QStringLiteral("<span style=\"[^\"]*%1[^\"]*\">%2</span>").arg(QLatin1String(style), QLatin1String(text));
+        return QStringLiteral("<span style=\"%1\">%2</span>").arg(QLatin1String(style), QLatin1String(text));
     };
-    QTest::newRow("bold") << formatting << span("font-weight:700;", "bold");
-    QTest::newRow("italic") << formatting << span("font-style:italic;", "italic");
-    QTest::newRow("underline") << formatting << span("text-decoration: underline;", "underline");
-    QTest::newRow("strike-out") << formatting << span("text-decoration: line-through;", "struck");
+    QTest::newRow("bold") << formatting << span("font-weight:bold", "bold");
+    QTest::newRow("italic") << formatting << span("font-style:italic", "italic");
+    QTest::newRow("underline") << formatting << span("text-decoration:underline", "underline");
+    QTest::newRow("strike-out") << formatting << span("text-decoration:line-through", "struck");
     QTest::newRow("all three") << formatting
-                               << span("font-weight:700; font-style:italic; text-decoration: underline;", "All three");
-    QTest::newRow("colour") << formatting << span("color:#ff0000;", "Red text");
-    QTest::newRow("highlight") << formatting << span("background-color:#ffff00;", "yellow highlight");
-    QTest::newRow("face and size") << formatting << span("font-family:'Times New Roman'; font-size:16pt;", "Times 16pt");
-    QTest::newRow("another face") << formatting << span("font-family:'Courier New';", "Courier");
+                               << span("font-weight:bold; font-style:italic; text-decoration:underline", "All three");
+    QTest::newRow("colour") << formatting << span("color:#ff0000", "Red text");
+    QTest::newRow("highlight") << formatting << span("background-color:#ffff00", "yellow highlight");
+    QTest::newRow("face and size") << formatting << span("font-family:'Times New Roman', serif; font-size:16pt", "Times 16pt");
+    QTest::newRow("another face") << formatting << span("font-family:'Courier New', monospace", "Courier");
     QTest::newRow("the entry's own font") << formatting
-                                          << QStringLiteral("<div class=\"body\" style=\"[^\"]*font-family:'Arial'; font-size:11pt;");
-    QTest::newRow("centred") << paragraphs << QStringLiteral("<p align=\"center\"[^>]*>(<span[^>]*>)?Centred.");
-    QTest::newRow("right") << paragraphs << QStringLiteral("<p align=\"right\"[^>]*>(<span[^>]*>)?Right aligned.");
-    QTest::newRow("justified") << paragraphs << QStringLiteral("<p align=\"justify\"[^>]*>(<span[^>]*>)?Justified text");
+                                          << QStringLiteral("<div class=\"body\" style=\"font-family:'Arial', sans-serif; font-size:11pt\">");
+    QTest::newRow("centred") << paragraphs << QStringLiteral("<p style=\"text-align:center\">Centred.");
+    QTest::newRow("right") << paragraphs << QStringLiteral("<p style=\"text-align:right\">Right aligned.");
+    QTest::newRow("justified") << paragraphs << QStringLiteral("<p style=\"text-align:justify\">Justified text");
     QTest::newRow("bullets") << paragraphs
-                             << QStringLiteral("<ul[^>]*>\\s*<li style=\"[^\"]*\">First bullet</li>\\s*<li style=\"[^\"]*\">Second bullet</li></ul>");
+                             << QStringLiteral("<ul>\\s*<li style=\"margin-left:13.33px\">First bullet</li>\\s*"
+                                               "<li style=\"margin-left:13.33px\">Second bullet</li>\\s*</ul>");
     QTest::newRow("hanging paragraph") << paragraphs
-                                       << QStringLiteral("<p style=\"[^\"]*margin-left:26.6667px;[^\"]*text-indent:-26.6667px;[^\"]*\">Hanging");
-    QTest::newRow("tab and soft break") << paragraphs << QStringLiteral("Tab\tseparated<br />soft break");
+                                       << QStringLiteral("<p style=\"margin-left:26.67px; text-indent:-26.67px\">Hanging");
+    QTest::newRow("tab and soft break") << paragraphs << QStringLiteral("Tab\tseparated<br>soft break");
     QTest::newRow("link field") << links << QStringLiteral("<a href=\"https://example.com/\">(<span[^>]*>)?Example site");
     QTest::newRow("address typed as text") << links
                                            << QStringLiteral("<a href=\"http://www.example.org/page\\?x=1\">http://www.example.org/page\\?x=1</a> for");

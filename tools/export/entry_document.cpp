@@ -1,13 +1,11 @@
 #include "entry_document.h"
 
 #include "platform/richedit/document_builder.h"
-#include "platform/richedit/link_detection.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
-#include <QUrl>
 
 #include <memory>
 
@@ -31,24 +29,13 @@ protected:
     void documentChanged(int, int, int) override {}
 };
 
-QFont DefaultFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("sans-serif")});
-    font.setPointSize(12);
-    return font;
-}
-
 // A character range's format replaced by `format`.
-void SetFormat(QTextDocument& document, int start, int length, const QTextCharFormat& format, bool merge)
+void SetFormat(QTextDocument& document, int start, int length, const QTextCharFormat& format)
 {
     QTextCursor cursor(&document);
     cursor.setPosition(start);
     cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-    if (merge)
-        cursor.mergeCharFormat(format);
-    else
-        cursor.setCharFormat(format);
+    cursor.setCharFormat(format);
 }
 
 // Calls `visit(position, length, format)` for every fragment of the document; the fragments
@@ -69,50 +56,15 @@ void ForEachFragment(const QTextDocument& document, Visit visit)
         visit(fragment.position, fragment.length, fragment.format);
 }
 
-// Qt gives a list item its character format's style and its paragraph's style as two
-// attributes, of which a browser takes only the first: they become one.
-void MergeListItemStyles(QString& html)
-{
-    const QLatin1String item("<li style=\"");
-    const QLatin1String secondStyle("\" style=\"");
-    for (qsizetype at = html.indexOf(item); at >= 0; at = html.indexOf(item, at)) {
-        const qsizetype first = at + item.size();
-        const qsizetype firstEnd = html.indexOf(u'"', first);
-        if (firstEnd < 0)
-            return;
-        at = firstEnd;
-        if (!QStringView(html).sliced(firstEnd).startsWith(secondStyle))
-            continue;
-        const qsizetype second = firstEnd + secondStyle.size();
-        const qsizetype secondEnd = html.indexOf(u'"', second);
-        if (secondEnd < 0)
-            return;
-        const QString merged = html.sliced(second, secondEnd - second) + html.sliced(first, firstEnd - first);
-        html.replace(first, secondEnd - first, merged);
-        at = first + merged.size();
-    }
-}
-
 } // namespace
 
 EntryDocument::EntryDocument(std::string_view body)
 {
     document_.setDocumentLayout(std::make_unique<NoLayout>(&document_).release()); // the document owns it
-    document_.setDefaultFont(DefaultFont());
     document_.setUndoRedoEnabled(false);
     const richtext::BuildOptions options{false, true};
     if (!richtext::LoadRtf(document_, body, options))
         richtext::LoadPlainText(document_, body, rtf::PlainEncoding::Windows1252, options);
-    // Runs in the document's default font carry no font in Qt's HTML, which is then shorter
-    // and quicker to write. Most runs are in the font the entry begins with.
-    const QTextCharFormat first = document_.begin().charFormat();
-    if (!first.fontFamilies().toStringList().isEmpty() && first.hasProperty(QTextFormat::FontPointSize)) {
-        QFont font;
-        font.setFamilies(first.fontFamilies().toStringList());
-        font.setPointSizeF(first.fontPointSize());
-        document_.setDefaultFont(font);
-        ownFont_ = true;
-    }
 }
 
 std::vector<PictureFile> EntryDocument::ReferToPictureFiles(const QString& folderUrl, const std::string& stem)
@@ -141,55 +93,10 @@ std::vector<PictureFile> EntryDocument::ReferToPictureFiles(const QString& folde
             image.setAnchor(true);
             image.setAnchorHref(format.anchorHref());
         }
-        SetFormat(document_, position, 1, image, false);
+        SetFormat(document_, position, 1, image);
         files.push_back(std::move(file));
     }
     return files;
-}
-
-void EntryDocument::LinkDetectedAddresses()
-{
-    // Paragraph by paragraph, in the document's own text: its positions are the cursor's.
-    const QString text = document_.toRawText();
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QChar::ParagraphSeparator, start);
-        if (end < 0)
-            end = text.size();
-        for (const richtext::LinkRange& link : richtext::DetectLinks(QStringView(text).sliced(start, end - start))) {
-            const int position = static_cast<int>(start + link.start);
-            const int length = static_cast<int>(link.length);
-            // The shown text of a link field keeps the field's target.
-            QTextCursor first(&document_);
-            first.setPosition(position + 1);
-            if (first.charFormat().isAnchor())
-                continue;
-            QTextCharFormat anchor;
-            anchor.setAnchor(true);
-            anchor.setAnchorHref(QUrl::fromUserInput(text.sliced(position, length)).toString(QUrl::FullyEncoded));
-            SetFormat(document_, position, length, anchor, true);
-        }
-        start = end + 1;
-    }
-}
-
-QString EntryDocument::BodyHtml() const
-{
-    const QString html = document_.toHtml();
-    const qsizetype body = html.indexOf(QLatin1String("<body"));
-    const qsizetype start = body < 0 ? -1 : html.indexOf(u'>', body);
-    const qsizetype end = html.lastIndexOf(QLatin1String("</body>"));
-    if (start < 0 || end < start)
-        return html;
-    QString content = html.sliced(start + 1, end - start - 1).trimmed();
-    MergeListItemStyles(content);
-    // The body's style gives the document's default font; the page's style sheet gives the
-    // generic one itself, which Qt would write quoted, as if it were a font's name.
-    const QStringView style = ownFont_ ? QStringView(html).sliced(body, start - body) : QStringView();
-    const qsizetype styleStart = style.indexOf(QLatin1String("style=\""));
-    return QLatin1String("<div class=\"body\"") +
-           (styleStart < 0 ? QString() : u' ' + style.sliced(styleStart).toString()) + QLatin1String(">\n") + content +
-           QLatin1String("\n</div>");
 }
 
 QString EntryDocument::Markdown()
@@ -202,7 +109,7 @@ QString EntryDocument::Markdown()
             kept.setFontWeight(QFont::Bold);
         kept.setFontItalic(format.fontItalic());
         kept.setFontStrikeOut(format.fontStrikeOut());
-        SetFormat(document_, position, length, kept, false);
+        SetFormat(document_, position, length, kept);
     });
     return document_.toMarkdown(QTextDocument::MarkdownDialectGitHub);
 }

@@ -109,9 +109,12 @@ ul.months li { display: inline-block; min-width: 12em; margin: 0.2em 0; }
 .count, .about { color: #666; font-size: 0.9em; }
 article.entry { border-top: 1px solid #ccc; margin-top: 1.5em; }
 article.entry h2 { font-size: 1.1em; color: #555; }
-/* The entry as the editor shows it: spaces and tabs kept, in its fonts. */
-.body { font-size: 12pt; overflow-wrap: break-word; }
-.body p, .body li { white-space: pre-wrap; }
+/* The entry as the editor shows it: paragraphs without space between them, spaces and tabs
+   kept, bullets hanging in the indent. */
+.body { overflow-wrap: break-word; }
+.body p, .body li { margin: 0; white-space: pre-wrap; }
+.body ul, .body ol { margin: 0; padding: 0; }
+.body li { margin-left: 1.5em; }
 .body img { max-width: 100%; height: auto; vertical-align: baseline; }
 )";
 }

@@ -1,6 +1,7 @@
 #include "journal_export.h"
 
 #include "entry_document.h"
+#include "entry_html.h"
 #include "entry_text.h"
 #include "html_pages.h"
 #include "journal.h"
@@ -20,12 +21,12 @@ namespace {
 
 // Where an entry's files go: the pictures folder beside the years' folders.
 constexpr const char* kPicturesFolder = "pictures/";
-const QString kPicturesFromYear = QStringLiteral("../pictures/");
+constexpr const char* kPicturesFromYear = "../pictures/";
 
 struct DayJob {
     CivilDate date;
     std::string stem; // the entry's files are named after it: "2024-03-05", "2024-03-05-2" for a second entry
-    std::string body;
+    std::string_view body; // in the table, which is open and unchanged until the export ends
 };
 
 struct DayOutput {
@@ -79,7 +80,7 @@ private:
 
 DayOutput AsRtf(DayJob job)
 {
-    return {job.date, std::move(job.stem), std::move(job.body), {}};
+    return {job.date, std::move(job.stem), std::string(job.body), {}};
 }
 
 DayOutput AsText(DayJob job)
@@ -92,7 +93,7 @@ DayOutput AsText(DayJob job)
 DayOutput AsMarkdown(DayJob job)
 {
     EntryDocument document(job.body);
-    std::vector<PictureFile> pictures = document.ReferToPictureFiles(kPicturesFromYear, job.stem);
+    std::vector<PictureFile> pictures = document.ReferToPictureFiles(QLatin1String(kPicturesFromYear), job.stem);
     DayOutput day{job.date, std::move(job.stem), {}, std::move(pictures)};
     day.content = "# " + FormatIsoDate(job.date) + "\n\n" + document.Markdown().toStdString();
     return day;
@@ -105,12 +106,8 @@ public:
 
     DayOutput Convert(DayJob job) const override
     {
-        EntryDocument document(job.body);
-        std::vector<PictureFile> pictures = document.ReferToPictureFiles(kPicturesFromYear, job.stem);
-        document.LinkDetectedAddresses();
-        DayOutput day{job.date, std::move(job.stem), {}, std::move(pictures)};
-        day.content = document.BodyHtml().toStdString();
-        return day;
+        EntryHtml entry = EntryBodyHtml(job.body, kPicturesFromYear, job.stem);
+        return {job.date, std::move(job.stem), std::move(entry.html), std::move(entry.pictures)};
     }
 
     void Write(DayOutput&& day) override
@@ -230,7 +227,7 @@ int ExportJournal(const ExportOptions& options)
         bad.Take([&] {
             const double date = journal.journalDate.AsDateTime();
             if (options.range.Contains(date))
-                job = DayJob{DecodeEntryDate(date), {}, std::string(journal.journalEntry.BlobView())};
+                job = DayJob{DecodeEntryDate(date), {}, journal.journalEntry.BlobView()};
         });
         if (!job)
             continue;
