@@ -1,10 +1,11 @@
 // quillmere-tool export, one entry at a time: a typical day (about 5 kB of formatted RTF)
-// loaded into a document, written as HTML and as Markdown, and the whole conversion the
-// export runs for each day.
+// written as HTML, and loaded into a document and written as Markdown, beside its plain
+// text as `quillmere-tool text` makes it.
 #include "entry_document.h"
+#include "entry_html.h"
 #include "journal_generator.h"
 
-#include "platform/richedit/document_builder.h"
+#include "platform/richedit/plain_text.h"
 
 #include <QGuiApplication>
 
@@ -20,6 +21,20 @@ const std::string& TypicalDay()
     return day;
 }
 
+void BM_ExportPlainText(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BodyPlainLines(TypicalDay()).toStdString());
+}
+BENCHMARK(BM_ExportPlainText)->Unit(benchmark::kMicrosecond);
+
+void BM_ExportDayAsHtml(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tool::EntryBodyHtml(TypicalDay(), "../pictures/", "2024-03-05"));
+}
+BENCHMARK(BM_ExportDayAsHtml)->Unit(benchmark::kMicrosecond);
+
 void BM_ExportLoad(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -28,25 +43,6 @@ void BM_ExportLoad(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExportLoad)->Unit(benchmark::kMicrosecond);
-
-void BM_ExportBodyHtml(benchmark::State& state)
-{
-    tool::EntryDocument document(TypicalDay());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(document.BodyHtml());
-}
-BENCHMARK(BM_ExportBodyHtml)->Unit(benchmark::kMicrosecond);
-
-void BM_ExportDayAsHtml(benchmark::State& state)
-{
-    for (auto _ : state) {
-        tool::EntryDocument document(TypicalDay());
-        benchmark::DoNotOptimize(document.ReferToPictureFiles(QStringLiteral("../pictures/"), "2024-03-05"));
-        document.LinkDetectedAddresses();
-        benchmark::DoNotOptimize(document.BodyHtml().toStdString());
-    }
-}
-BENCHMARK(BM_ExportDayAsHtml)->Unit(benchmark::kMicrosecond);
 
 void BM_ExportDayAsMarkdown(benchmark::State& state)
 {
