@@ -304,6 +304,10 @@ void EntryHtmlTest::writesThisHtml_data()
     QTest::newRow("a font name is a CSS string in an attribute")
         << fonts + "\\f2 x\\par}"
         << QStringLiteral("<div class=\"body\" style=\"font-family:'O\\'Neil \\\\&quot;Mono&quot;', monospace; font-size:12pt\">\n<p>x</p>\n</div>");
+    QTest::newRow("the Symbol font's characters in the entry's font")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman\\fcharset2 Symbol;}}\\f0\\fs22 x{\\f1 a\\b b}\\par}")
+        << QStringLiteral("<div class=\"body\" style=\"font-family:'Arial', sans-serif; font-size:11pt\">\n"
+                          "<p>xα<span style=\"font-weight:bold\">β</span></p>\n</div>");
     QTest::newRow("runs of one format are one span")
         << fonts + "\\f0\\fs24 {\\b a}{\\b b}\\b c\\b0 d\\par}"
         << QStringLiteral("<div class=\"body\" style=\"font-family:'Arial', sans-serif; font-size:12pt\">\n"

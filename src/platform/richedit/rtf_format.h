@@ -38,6 +38,16 @@ struct Font {
     SymbolCodes symbol = SymbolCodes::None;
 };
 
+// The Symbol font's text is read as the characters it draws (its "a" as α), but Qt draws a
+// font of symbols only by its codes and takes no other font for a character it lacks: in
+// "Symbol" those characters would be blanks. Text in this font is shown in the entry's font;
+// the face stays, for the font box and for writing.
+inline bool ShownInEntryFont(const Font& font)
+{
+    return font.face.compare(u"Symbol", Qt::CaseInsensitive) == 0 ||
+           font.family.compare(u"Symbol", Qt::CaseInsensitive) == 0;
+}
+
 struct CharFormat {
     int font = -1;        // font number (\fN), -1 for none
     int halfPoints = 24;  // \fs

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -157,6 +158,7 @@ private Q_SLOTS:
     void bulletsAndTheHangingOffset();
     void importedNumberingIsOther();
     void symbolFontsShowWhatTheyDraw();
+    void symbolTextIsDrawn();
     void anEmptyParagraphIsOne();
     void undoAndRedoKeepAHundredSteps();
     void copyAndPasteKeepFormattingAndPictures();
@@ -567,7 +569,7 @@ void RichEditTest::symbolFontsShowWhatTheyDraw()
     };
     struct Shown {
         QString text;
-        QString family;
+        QString face;
         double points;
     };
     for (const Shown& shown : {Shown{QStringLiteral("α"), QStringLiteral("Symbol"), 11},
@@ -577,8 +579,7 @@ void RichEditTest::symbolFontsShowWhatTheyDraw()
                                Shown{QStringLiteral("\uF04A"), QStringLiteral("Wingdings"), 11},
                                Shown{QStringLiteral("A and"), QStringLiteral("Arial"), 11}}) {
         const QTextCharFormat format = formatAt(shown.text);
-        QVERIFY2(!format.fontFamilies().toStringList().isEmpty(), qPrintable(shown.text));
-        QCOMPARE(format.fontFamilies().toStringList().first(), shown.family);
+        QCOMPARE(format.property(richtext::FaceNameProperty).toString(), shown.face);
         QCOMPARE(format.fontPointSize(), shown.points);
         // The text is characters now, no longer codes of the font's set.
         QCOMPARE(format.intProperty(richtext::CharsetProperty), 0);
@@ -596,6 +597,41 @@ void RichEditTest::symbolFontsShowWhatTheyDraw()
     QCOMPARE(other.Text(), edit.Text());
     QCOMPARE(other.document()->findBlockByNumber(1).begin().fragment().charFormat().fontFamilies().toStringList(),
              QStringList{QStringLiteral("Arial")});
+}
+
+// Qt draws a font of symbols only by its codes, so the Symbol font's text, read as the
+// characters it draws, is drawn as the entry's font draws them: not as blanks, also once
+// written and read again.
+void RichEditTest::symbolTextIsDrawn()
+{
+    auto drawn = [](const std::string& rtf) {
+        RichEdit edit;
+        edit.StreamIn(rtf, sfRichText);
+        edit.document()->setTextWidth(200);
+        QImage image(200, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        edit.document()->drawContents(&painter);
+        painter.end();
+        return std::pair{image, edit.StreamOut(sfRichText)};
+    };
+    const auto [symbol, written] =
+        drawn("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman\\fcharset2 Symbol;}}"
+              "\\f0\\fs22 x{\\f1 abp\\'bc}x\\par}");
+    const QImage unicode =
+        drawn("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs22 x\\u945?\\u946?\\u960?\\u8230?x\\par}").first;
+    QCOMPARE(symbol, unicode);
+    QCOMPARE(drawn(written).first, unicode);
+    // ... and the characters are there: more ink than the two x alone.
+    const QImage frame = drawn("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs22 xx\\par}").first;
+    auto ink = [](const QImage& image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    QVERIFY(ink(unicode) > ink(frame) + 40);
 }
 
 // A body of one empty paragraph has that paragraph, with its format, and no text.
