@@ -1,11 +1,11 @@
 // Fuzzes the export's HTML of an entry: whatever the bytes, it is valid UTF-8, its elements
 // are closed, and its text (tags taken away, references resolved, each paragraph a line) is
 // the plain text the search sees, but for the characters HTML has no place for.
+#include "gui_application.h"
 #include "entry_html.h"
 
 #include "platform/richedit/plain_text.h"
 
-#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <cstdint>
@@ -13,16 +13,6 @@
 #include <string_view>
 
 namespace {
-
-QGuiApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_entry_html";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv);
-    return application;
-}
 
 // The plain text as HTML can hold it: no control characters but the tab and the line end,
 // a lone surrogate as U+FFFD.
@@ -68,7 +58,7 @@ bool Closed(const QString& html, const char* open, const char* close)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Application();
+    FuzzApplication();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const quill::tool::EntryHtml entry = quill::tool::EntryBodyHtml(bytes, "../pictures/", "2024-03-05");
 

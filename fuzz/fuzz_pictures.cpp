@@ -3,28 +3,18 @@
 // through libemf2svg, a Windows metafile through libwmf) and the rest is its input. Each
 // either refuses the bytes with a PictureError or gives a picture; metafiles are drawn too.
 // The input lies in read-only memory that ends at an inaccessible page.
+#include "gui_application.h"
 #include "guarded_bytes.h"
 
 #include "platform/pictures/metafile_renderer.h"
 #include "platform/pictures/picture.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <cstdint>
 
 namespace {
-
-QGuiApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_pictures";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv);
-    return application;
-}
 
 enum Reader : std::uint8_t { Jpeg, Gif, Bmp, Png, Dib, DeviceBitmap, Emf, Wmf, kReaders };
 
@@ -71,7 +61,7 @@ void Read(Reader reader, QByteArrayView bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Application();
+    FuzzApplication();
     if (size == 0)
         return 0;
     const GuardedBytes input(data + 1, size - 1);

@@ -2,12 +2,12 @@
 // extraction gives exactly the text of the document the control builds, writing that
 // document and reading it back gives the same text again, and the search, which reads
 // paragraph by paragraph and stops early, finds what is in that text and nothing else.
+#include "gui_application.h"
 #include "platform/richedit/document_builder.h"
 #include "platform/richedit/picture_object.h"
 #include "platform/richedit/plain_text.h"
 #include "platform/richedit/rtf_writer.h"
 
-#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <cstdint>
@@ -16,16 +16,6 @@
 #include <string_view>
 
 namespace {
-
-QGuiApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_rtf";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv);
-    return application;
-}
 
 QString DocumentText(const QTextDocument& document)
 {
@@ -39,7 +29,7 @@ QString DocumentText(const QTextDocument& document)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Application();
+    FuzzApplication();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const QString extracted = quill::BodyPlainText(bytes);
 

@@ -2,11 +2,11 @@
 // document drawn, so that every picture group (\pngblip, \jpegblip, \emfblip, \wmetafile,
 // \dibitmap, \wbitmap) goes from the reader through its decoder to the drawing. Writing
 // keeps each metafile's bytes as they were read.
+#include "gui_application.h"
 #include "platform/richedit/document_builder.h"
 #include "platform/richedit/picture_object.h"
 #include "platform/richedit/rtf_writer.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -18,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-QGuiApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_rtf_pictures";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv);
-    return application;
-}
 
 // The bytes of the document's metafiles, in order.
 std::vector<QByteArray> Metafiles(const QTextDocument& document)
@@ -52,7 +42,7 @@ std::vector<QByteArray> Metafiles(const QTextDocument& document)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Application();
+    FuzzApplication();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     QTextDocument document;
     if (!quill::richtext::LoadRtf(document, bytes, {}))
