@@ -166,12 +166,6 @@ void AppendFontFamily(std::string& out, const rtf::Font& font)
     }
 }
 
-// Whether the text of a font is shown in its family, as the editor shows it.
-bool HasShownFamily(const rtf::Font& font)
-{
-    return !font.family.isEmpty() && !rtf::ShownInEntryFont(font);
-}
-
 // Link targets that would run a script where the page is opened are no links.
 bool IsSafeTarget(const QString& target)
 {
@@ -274,7 +268,7 @@ private:
     {
         base_ = first;
         out() += "<div class=\"body\" style=\"";
-        if (const rtf::Font* font = tables_.FindFont(first.font); font && HasShownFamily(*font)) {
+        if (const rtf::Font* font = tables_.FindFont(first.font); font && rtf::HasShownFamily(*font)) {
             baseFont_ = *font;
             AppendFontFamily(out(), *font);
             out() += "; ";
@@ -451,7 +445,7 @@ private:
             style += declaration;
         };
         const rtf::Font* font = tables_.FindFont(format.font);
-        if (font && HasShownFamily(*font) && !(baseFont_ && baseFont_->family == font->family))
+        if (font && rtf::HasShownFamily(*font) && !(baseFont_ && baseFont_->family == font->family))
             AppendFontFamily(style, *font); // the first declaration
         if (format.halfPoints != base_->halfPoints) {
             add("font-size:");

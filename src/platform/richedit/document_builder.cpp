@@ -179,7 +179,7 @@ const QTextCharFormat& DocumentBuilder::CharFormatOf(const rtf::CharFormat& sour
     if (options_.plain)
         return format;
     if (const rtf::Font* font = tables_.FindFont(source.font)) {
-        if (!font->family.isEmpty() && !rtf::ShownInEntryFont(*font))
+        if (rtf::HasShownFamily(*font))
             format.setFontFamilies(QStringList{font->family});
         format.setProperty(FaceNameProperty, font->face);
         // The text of a symbol font is read as characters, no longer as the font's codes:

@@ -38,14 +38,15 @@ struct Font {
     SymbolCodes symbol = SymbolCodes::None;
 };
 
-// The Symbol font's text is read as the characters it draws (its "a" as α), but Qt draws a
-// font of symbols only by its codes and takes no other font for a character it lacks: in
-// "Symbol" those characters would be blanks. Text in this font is shown in the entry's font;
-// the face stays, for the font box and for writing.
-inline bool ShownInEntryFont(const Font& font)
+// Whether a font's text is shown in its own family. The Symbol font's text is not: it is
+// read as the characters the font draws (its "a" as α), but Qt draws a font of symbols only
+// by its codes and takes no other font for a character it lacks, so in "Symbol" those
+// characters would be blanks. It is shown in the entry's font; the face stays, for the font
+// box and for writing.
+inline bool HasShownFamily(const Font& font)
 {
-    return font.face.compare(u"Symbol", Qt::CaseInsensitive) == 0 ||
-           font.family.compare(u"Symbol", Qt::CaseInsensitive) == 0;
+    return !font.family.isEmpty() && font.face.compare(u"Symbol", Qt::CaseInsensitive) != 0 &&
+           font.family.compare(u"Symbol", Qt::CaseInsensitive) != 0;
 }
 
 struct CharFormat {
