@@ -108,6 +108,8 @@ void LinkHighlighter::SetDetection(bool on)
 // (and the one after a removal, which may have joined it).
 void LinkHighlighter::Refresh(int from, int removed, int added)
 {
+    if (decorations_)
+        decorations_->ContentsChanged(from, removed, added);
     QTextBlock block = document_->findBlock(from);
     const QTextBlock last = document_->findBlock(from + added + (removed > 0 ? 1 : 0));
     const QTextBlock end = last.isValid() ? last.next() : QTextBlock();
@@ -118,30 +120,42 @@ void LinkHighlighter::Refresh(int from, int removed, int added)
         RefreshBlock(block, fresh);
 }
 
-void LinkHighlighter::RefreshBlock(const QTextBlock& block, bool fresh)
+std::vector<std::pair<int, int>> LinkSpans(const QTextBlock& block, bool detection)
 {
-    // The characters shown as links: text with the link attribute and detected addresses.
-    std::vector<std::pair<int, int>> spans; // [start, end) in the paragraph
+    std::vector<std::pair<int, int>> spans;
     const int position = block.position();
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (fragment.isValid() && fragment.charFormat().isAnchor())
             spans.emplace_back(fragment.position() - position, fragment.position() - position + fragment.length());
     }
-    if (detection_) {
+    if (detection) {
         const QString text = block.text();
         for (const LinkRange& link : DetectLinks(text))
             spans.emplace_back(static_cast<int>(link.start), static_cast<int>(link.start + link.length));
     }
     std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+void LinkHighlighter::RefreshDecorations(const QTextBlock& block)
+{
+    RefreshBlock(block, false, !block.layout() || block.layout()->lineCount() == 0);
+}
+
+void LinkHighlighter::RefreshBlock(const QTextBlock& block, bool fresh, bool notLaidOut)
+{
+    const int position = block.position();
     QList<QTextLayout::FormatRange> ranges;
-    for (const auto& [start, end] : spans) {
+    for (const auto& [start, end] : LinkSpans(block, detection_)) {
         if (!ranges.isEmpty() && start <= ranges.last().start + ranges.last().length) {
             ranges.last().length = std::max(ranges.last().length, end - ranges.last().start);
             continue;
         }
         ranges.append({start, end - start, linkFormat_});
     }
+    if (decorations_)
+        ranges += decorations_->Formats(block);
     if (fresh && ranges.isEmpty())
         return;
 
@@ -166,7 +180,10 @@ void LinkHighlighter::RefreshBlock(const QTextBlock& block, bool fresh)
     if (ranges == layout->formats())
         return;
     layout->setFormats(ranges);
-    document_->markContentsDirty(position, block.length());
+    // Marking a paragraph ahead of the layout would have it lay out everything up to there
+    // at once; it takes the formats when it gets there.
+    if (!notLaidOut)
+        document_->markContentsDirty(position, block.length());
 }
 
 } // namespace quill::richtext
