@@ -33,19 +33,24 @@ ResultRowPainter::ResultRowPainter(const TImageList& images)
     marker_.AddMasked(onWhite, clWhite);
 }
 
+void DrawRowBackground(QPainter& canvas, const QRect& R, bool selected)
+{
+    if (!selected) {
+        canvas.fillRect(R, ToQColor(kBackground));
+        return;
+    }
+    canvas.save();
+    canvas.setClipRegion(RoundRectRegion(R, 5, 5), canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    DrawGradient(canvas, R, {kCream, kCream, kAmber}, false);
+    // The outline ends one pixel inside the row's bottom-right corner.
+    FillRegion(canvas, RoundFrameRegion(QRect(R.x(), R.y(), R.width() - 1, R.height() - 1), 5, 1), kOutline);
+    canvas.restore();
+}
+
 void ResultRowPainter::Draw(QPainter& canvas, const QRect& R, const QString& text, bool selected) const
 {
     canvas.save();
-    if (selected) {
-        canvas.save();
-        canvas.setClipRegion(RoundRectRegion(R, 5, 5), canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        DrawGradient(canvas, R, {kCream, kCream, kAmber}, false);
-        // The outline ends one pixel inside the row's bottom-right corner.
-        FillRegion(canvas, RoundFrameRegion(QRect(R.x(), R.y(), R.width() - 1, R.height() - 1), 5, 1), kOutline);
-        canvas.restore();
-    } else {
-        canvas.fillRect(R, ToQColor(kBackground));
-    }
+    DrawRowBackground(canvas, R, selected);
     marker_.Draw(canvas, R.x() + 4, R.y() + 4, 0);
     canvas.setPen(ToQColor(clBlack));
     QRect T(QPoint(R.x() + 25, R.y() + 4), QPoint(R.right(), R.bottom()));

@@ -20,6 +20,10 @@ constexpr TColor kBackground = clWhite;
 // The image of the shared image list that marks every result row: an open yellow folder.
 constexpr int kResultRowImage = 20;
 
+// The background of a list row: a selected row is a rounded cream-to-amber gradient in a
+// grey outline, another one white.
+void DrawRowBackground(QPainter& canvas, const QRect& R, bool selected);
+
 // Draws the rows of the search results: a selected row is a rounded cream-to-amber
 // gradient in a grey outline, every row shows the folder picture and its text.
 class ResultRowPainter {

@@ -463,6 +463,8 @@ public:
     }
 
     bool Stopped() const { return stopped_; }
+    // Plain text: the pictures read.
+    int Pictures() const { return pictures_; }
     // Plain text: a paragraph was read, empty or not.
     bool HadParagraphs() const { return paragraphEnded_; }
 
@@ -542,6 +544,7 @@ private:
     PlainOutput* plain_ = nullptr;
     const PlainTextCheck* enough_ = nullptr; // asked after every paragraph whether to go on
     bool paragraphEnded_ = false; // plain text: a "\n" is due before the next content
+    int pictures_ = 0;            // plain text: the pictures passed
     Tables& tables_;
     const bool wantPictures_;
 
@@ -1584,8 +1587,10 @@ void Parser::FinishPicture(const State& pictureState)
     if (pictureState.field >= 0)
         fields_[static_cast<std::size_t>(pictureState.field)].shown = true;
     paragraphHasContent_ = true;
-    if (plain_)
+    if (plain_) {
+        ++pictures_;
         return;
+    }
     FlushText();
     sink_->InsertPicture(std::move(picture_), pictureState.chr);
     picture_ = Picture{};
@@ -1780,7 +1785,7 @@ bool ReadRtf(std::string_view bytes, Sink& sink, Tables& tables)
 }
 
 bool ReadRtfPlainText(std::string_view bytes, QString& text, const PlainTextCheck* enough, bool* stopped,
-                      bool* paragraphs)
+                      bool* paragraphs, int* pictures)
 {
     if (!LooksLikeRtf(bytes))
         return false;
@@ -1795,6 +1800,8 @@ bool ReadRtfPlainText(std::string_view bytes, QString& text, const PlainTextChec
         *stopped = parser.Stopped();
     if (paragraphs)
         *paragraphs = parser.HadParagraphs();
+    if (pictures)
+        *pictures = parser.Pictures();
     return true;
 }
 

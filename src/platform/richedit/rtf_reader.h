@@ -32,9 +32,10 @@ using PlainTextCheck = std::function<bool(QStringView text)>;
 // it (paragraphs separated by "\n", soft line breaks as "\n", pictures left out), without
 // the work formats take. With `enough`, reading stops at the end of the first paragraph
 // after which it says yes; `stopped` then tells whether it did. `paragraphs` tells whether
-// the document has any paragraph: an empty one has no text, but is one.
+// the document has any paragraph: an empty one has no text, but is one. `pictures` counts
+// the pictures the control would show.
 bool ReadRtfPlainText(std::string_view bytes, QString& text, const PlainTextCheck* enough = nullptr,
-                      bool* stopped = nullptr, bool* paragraphs = nullptr);
+                      bool* stopped = nullptr, bool* paragraphs = nullptr, int* pictures = nullptr);
 
 // True when the bytes begin with "{\rtf" after white space.
 bool LooksLikeRtf(std::string_view bytes);

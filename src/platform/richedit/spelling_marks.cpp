@@ -175,7 +175,8 @@ SpellingMarks::SpellingMarks(QTextEdit* edit)
 
 SpellingMarks::~SpellingMarks()
 {
-    highlighter_->SetDecorations(nullptr);
+    if (highlighter_)
+        highlighter_->SetDecorations(nullptr);
 }
 
 void SpellingMarks::SetCheck(WordCheck check)

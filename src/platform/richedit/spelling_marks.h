@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QStringView>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -78,7 +79,7 @@ private:
     void ForgetMarks();
 
     QTextEdit* edit_;
-    LinkHighlighter* highlighter_;
+    QPointer<LinkHighlighter> highlighter_; // owned by the document, which may go first
     WordCheck check_;
     QTextCharFormat markFormat_;
     int generation_ = 0;
