@@ -54,4 +54,20 @@ void WriteFontSettings(const QString& path, const FontSettings& settings)
     ini.WriteString(QStringLiteral("Settings"), QStringLiteral("Skip"), settings.skip ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+SpellingSettings ReadSpellingSettings(const QString& path)
+{
+    const IniFile ini(path);
+    SpellingSettings settings;
+    settings.check = ini.ReadInteger(QStringLiteral("Spelling"), QStringLiteral("Check"), 1) != 0;
+    settings.language = ini.ReadString(QStringLiteral("Spelling"), QStringLiteral("Language"), QString()).trimmed();
+    return settings;
+}
+
+void WriteSpellingSettings(const QString& path, const SpellingSettings& settings)
+{
+    IniFile ini(path);
+    ini.WriteString(QStringLiteral("Spelling"), QStringLiteral("Check"), settings.check ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.WriteString(QStringLiteral("Spelling"), QStringLiteral("Language"), settings.language);
+}
+
 } // namespace quill

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/spelling.h"
 #include "platform/syscolors.h"
 #include "storage/memtable.h"
 
@@ -42,5 +43,10 @@ struct FontSettings {
 FontSettings ReadFontSettings(const QString& path);
 // Writes Name, Charset and Skip, each at once; fails with "Unable to write to %s".
 void WriteFontSettings(const QString& path, const FontSettings& settings);
+
+// FontSettings.Ini's [Spelling] section: Check (1 or 0) and Language (a dictionary's name).
+SpellingSettings ReadSpellingSettings(const QString& path);
+// Writes both keys, each at once; fails with "Unable to write to %s".
+void WriteSpellingSettings(const QString& path, const SpellingSettings& settings);
 
 } // namespace quill

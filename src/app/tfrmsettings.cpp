@@ -36,10 +36,17 @@ void AddBevel(QWidget* parent, int x, int y, int width, int height)
 
 } // namespace
 
+namespace {
+// The password and font part of the window; the spelling panel stands to its right.
+constexpr int kMainPartWidth = 231;
+constexpr int kSpellingPartWidth = 200;
+constexpr int kHeight = 405;
+} // namespace
+
 TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("Edit Password"));
-    setFixedSize(231, 405);
+    setFixedSize(kMainPartWidth + kSpellingPartWidth, kHeight);
     const QFont arial13 = PixelFont(QStringLiteral("Arial"), 13);
 
     RbPanel8 = new TRbPanel(this);
@@ -95,7 +102,55 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
     setTabOrder(btnCancel, chkSkip);
     setTabOrder(chkSkip, ColorBox1);
 
+    BuildSpellingPanel();
+    setTabOrder(ColorBox1, chkSpelling);
+    setTabOrder(chkSpelling, cmbLanguage);
+
     FormCreate();
+}
+
+void TfrmSettings::BuildSpellingPanel()
+{
+    RbPanel9 = new TRbPanel(this);
+    RbPanel9->setGeometry(kMainPartWidth, 0, kSpellingPartWidth, kHeight);
+    ApplyDialogPanelLook(*RbPanel9, QStringLiteral("Spelling"));
+
+    chkSpelling = new TRbCheckBox(RbPanel9);
+    chkSpelling->setGeometry(16, 48, 169, 17);
+    chkSpelling->SetCaption(QStringLiteral("Check spelling"));
+    chkSpelling->SetCheckColor(clGreen);
+    chkSpelling->setFont(PixelFont(QStringLiteral("Arial"), 13));
+    chkSpelling->SetFontColor(clBlack);
+    chkSpelling->SetChecked(true);
+
+    AddLabel(RbPanel9, QStringLiteral("Language"), 16, 80);
+    cmbLanguage = new QComboBox(RbPanel9);
+    cmbLanguage->setGeometry(16, 96, 169, 23);
+    cmbLanguage->setFont(PixelFont(QStringLiteral("Arial"), 13));
+    for (const Dictionary& dictionary : InstalledDictionaries())
+        cmbLanguage->addItem(DictionaryTitle(dictionary.name), dictionary.name);
+    if (cmbLanguage->count() == 0) {
+        cmbLanguage->addItem(QStringLiteral("No dictionary installed"));
+        cmbLanguage->setEnabled(false);
+    }
+}
+
+void TfrmSettings::ShowSpelling(const SpellingSettings& settings)
+{
+    chkSpelling->SetChecked(settings.check);
+    const auto dictionary = DictionaryFor(settings, InstalledDictionaries());
+    automaticLanguage_ = settings.language.isEmpty() && dictionary ? dictionary->name : QString();
+    const int index = dictionary ? cmbLanguage->findData(dictionary->name) : -1;
+    if (index >= 0)
+        cmbLanguage->setCurrentIndex(index);
+}
+
+SpellingSettings TfrmSettings::ChosenSpelling() const
+{
+    QString language = cmbLanguage->currentData().toString();
+    if (language == automaticLanguage_)
+        language.clear();
+    return {chkSpelling->Checked(), language};
 }
 
 TfrmSettings::~TfrmSettings()
@@ -125,7 +180,8 @@ void TfrmSettings::FormCreate()
 void TfrmSettings::showEvent(QShowEvent* event)
 {
     if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
-        move(main->geometry().center() - rect().center());
+        // Centred as the password and font part alone was, the spelling panel to its right.
+        move(main->geometry().center() - QRect(0, 0, kMainPartWidth, kHeight).center());
     QDialog::showEvent(event);
     FormActivate();
 }

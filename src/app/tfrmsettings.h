@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/spelling.h"
 #include "platform/colorbox.h"
 #include "platform/dbedit.h"
 #include "platform/fontcombobox.h"
@@ -7,6 +8,7 @@
 #include "ui/rbcheckbox.h"
 #include "ui/rbpanel.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QSpinBox>
 
@@ -29,10 +31,20 @@ public:
     TRbCheckBox* chkSkip;
     TRbButton* btnSave;
     TRbButton* btnCancel;
+    // Spelling, on a panel of its own beside the others.
+    TRbPanel* RbPanel9;
+    TRbCheckBox* chkSpelling;
+    QComboBox* cmbLanguage; // the installed dictionaries; item data: the dictionary's name
 
     // The face selected in the font list; empty when none is.
     QString SelectedFace() const;
     void SelectFace(const QString& face);
+
+    // Shows the spelling settings in their controls: the dictionary they stand for selected.
+    void ShowSpelling(const SpellingSettings& settings);
+    // The spelling settings the controls show. A language left at the one the system's
+    // locale chose stays unnamed, so that it follows the locale.
+    SpellingSettings ChosenSpelling() const;
 
     void FormCreate();
     void FormActivate();
@@ -44,6 +56,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
+
+private:
+    void BuildSpellingPanel();
+    QString automaticLanguage_; // shown for settings that name no language
 };
 
 extern TfrmSettings* frmSettings;
