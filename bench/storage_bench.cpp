@@ -171,7 +171,7 @@ void BM_RecoveryAppend(benchmark::State& state)
 {
     const std::string body = bench::GenerateBody(11, false, 0);
     const std::string path = (std::filesystem::temp_directory_path() / "bench-journal.recovery").string();
-    const RecoveryLog log(path);
+    RecoveryLog log(path);
     log.Remove();
     for (auto _ : state) {
         if (state.range(0) == 1) {

@@ -8,7 +8,6 @@
 #include "platform/richedit/richedit.h"
 #include "storage/fileio.h"
 
-#include <set>
 
 namespace quill {
 
@@ -102,30 +101,12 @@ std::vector<double> ReadableEntryDates(MemTable& table, const JournalFields& fie
 
 RecoveryLog JournalRecoveryLog()
 {
-    return RecoveryLog((DataDirectory() + QStringLiteral("Journal.cds.recovery")).toStdString());
+    return RecoveryLog(RecoveryLogPathOf((DataDirectory() + QStringLiteral("Journal.cds")).toStdString()));
 }
 
 int ReplayRecoveryLog(MemTable& table, const JournalFields& fields, const RecoveryLog::Contents& contents)
 {
-    std::set<double> days;
-    for (const RecoveryLog::Record& record : contents.records) {
-        try {
-            if (table.FindKey(record.date)) {
-                table.Edit();
-            } else {
-                table.Insert();
-                fields.JournalDate.SetAsDateTime(record.date);
-            }
-            MemoryStream body(record.body);
-            fields.JournalEntry.LoadFromStream(body);
-            table.Post();
-            days.insert(record.date);
-        } catch (...) {
-            table.Cancel();
-            throw;
-        }
-    }
-    return static_cast<int>(days.size());
+    return ReplayRecords(table, fields.JournalDate, fields.JournalEntry, contents);
 }
 
 } // namespace quill

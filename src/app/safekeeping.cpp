@@ -1,5 +1,6 @@
 #include "app/safekeeping.h"
 
+#include "app/journalstore.h"
 #include "platform/datadir.h"
 #include "platform/dialogs.h"
 #include "storage/fileio.h"
@@ -104,6 +105,106 @@ bool OpenOrRestoreBackup(MemTable& table, const std::function<void()>& open, QWi
             }
         }
     }
+}
+
+namespace {
+
+std::string TodayIso()
+{
+    return QDate::currentDate().toString(Qt::ISODate).toStdString();
+}
+
+} // namespace
+
+RunRecovery::RunRecovery(RecoveryLog log) : log_(std::move(log))
+{
+    retry_.setInterval(kRetryMs);
+    QObject::connect(&retry_, &QTimer::timeout, [this] {
+        if (AppendUnkept())
+            retry_.stop();
+    });
+}
+
+QString RunRecovery::Replay(MemTable& table, const JournalFields& fields)
+{
+    if (!log_.Exists())
+        return {};
+    const RecoveryLog::Contents contents = log_.Read();
+    if (contents.unreadable) {
+        // Never deleted: it may hold what a person wrote.
+        const std::string aside = log_.SetAside(TodayIso());
+        return QStringLiteral("The recovery log of the last run could not be read; it is kept as %1.").arg(Native(aside));
+    }
+    recovered_ = ReplayRecoveryLog(table, fields, contents);
+    // Records appended from now on follow the last whole one, never a torn one.
+    log_.CutBack();
+    QString notice;
+    if (recovered_ > 0)
+        notice = (recovered_ == 1 ? QStringLiteral("Quillmere recovered 1 entry written after the last normal close.")
+                                  : QStringLiteral("Quillmere recovered %1 entries written after the last normal close.")
+                                        .arg(recovered_));
+    if (contents.damaged > 0) {
+        const std::string copy = log_.KeepCopy(TodayIso());
+        if (!notice.isEmpty())
+            notice += QStringLiteral("\n\n");
+        notice += QStringLiteral("Part of the recovery log could not be read and was left out; the log as it was is kept "
+                                 "as %1.")
+                      .arg(Native(copy));
+    }
+    return notice;
+}
+
+void RunRecovery::Keep(double date, std::string_view body)
+{
+    std::erase_if(unkept_, [date](const RecoveryLog::Record& r) { return r.date == date; });
+    unkept_.push_back({date, std::string(body)});
+    if (!AppendUnkept() && !retry_.isActive())
+        retry_.start();
+}
+
+bool RunRecovery::AppendUnkept()
+{
+    try {
+        while (!unkept_.empty()) {
+            log_.Append(unkept_.front().date, unkept_.front().body);
+            unkept_.erase(unkept_.begin());
+        }
+        failing_ = false;
+        // Each pause in typing a large entry adds it whole: the log keeps only the last
+        // record of each day once it has grown past a bound and twice its last compaction.
+        const std::uint64_t size = log_.Size();
+        if (size > kCompactionBytes && size > 2 * compacted_)
+            compacted_ = log_.Compact();
+        return true;
+    } catch (const std::exception& e) {
+        SayWhy(e);
+        return false;
+    }
+}
+
+void RunRecovery::SayWhy(const std::exception& failure)
+{
+    if (failing_)
+        return; // said already, and nothing has been appended since
+    failing_ = true;
+    ShowApplicationError(QString::fromUtf8(failure.what()) +
+                         QStringLiteral("\n\nUntil it can be written, what you write is kept only in Quillmere's memory, "
+                                        "and is saved when Quillmere closes. Quillmere keeps trying every few seconds."));
+}
+
+void RunRecovery::Discard()
+{
+    log_.Remove();
+    unkept_.clear();
+    retry_.stop();
+}
+
+QString RunRecovery::KeptNotice() const
+{
+    if (!log_.Exists())
+        return {};
+    return QStringLiteral("What was written is kept in %1 and comes back the next time Quillmere starts.")
+        .arg(Native(log_.Path()));
 }
 
 QString DataFolderWritabilityNotice()

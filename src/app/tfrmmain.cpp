@@ -287,51 +287,14 @@ void TfrmMain::FormCreate()
     typingPause_->setSingleShot(true);
     typingPause_->setInterval(kTypingPauseMs);
     connect(typingPause_, &QTimer::timeout, this, &TfrmMain::KeepTypedEntry);
+    recovery_ = std::make_unique<RunRecovery>(JournalRecoveryLog());
     // A journal that cannot be read ends the run before anything could be typed into it.
     if (!OpenOrRestoreBackup(tblJournal, [this] { OpenJournal(tblJournal); }, this))
         return;
     try {
-        ReplayRecoveryLog();
+        recoveryNotice_ = recovery_->Replay(tblJournal, journalFields);
     } catch (const std::exception& e) {
         ShowError(this, What(e));
-    }
-}
-
-void TfrmMain::ReplayRecoveryLog()
-{
-    const RecoveryLog log = JournalRecoveryLog();
-    if (!log.Exists())
-        return;
-    const RecoveryLog::Contents contents = log.Read();
-    if (contents.unreadable) {
-        // Never deleted: it may hold what a person wrote.
-        const std::string aside = log.SetAside(QDate::currentDate().toString(Qt::ISODate).toStdString());
-        recoveryNotice_ = QStringLiteral("The recovery log of the last run could not be read; it is kept as %1.")
-                              .arg(QString::fromStdString(aside));
-        return;
-    }
-    recoveredEntries_ = quill::ReplayRecoveryLog(tblJournal, journalFields, contents);
-    if (recoveredEntries_ > 0)
-        recoveryNotice_ = QStringLiteral("Quillmere recovered %1 entries written after the last normal close.")
-                              .arg(recoveredEntries_);
-}
-
-void TfrmMain::AppendToRecoveryLog(double date, std::string_view body)
-{
-    try {
-        const RecoveryLog log = JournalRecoveryLog();
-        log.Append(date, body);
-        // Each pause in typing a large entry adds it whole: the log keeps only the last
-        // record of each day once it has grown past a bound and twice its last compaction.
-        const std::uint64_t size = log.Size();
-        if (size > kRecoveryLogCompactionBytes && size > 2 * recoveryLogCompacted_)
-            recoveryLogCompacted_ = log.Compact();
-    } catch (const std::exception& e) {
-        // Said once a run: the entries are still stored at the close.
-        if (!recoveryFailureShown_) {
-            recoveryFailureShown_ = true;
-            ShowApplicationError(What(e));
-        }
     }
 }
 
@@ -340,21 +303,25 @@ void TfrmMain::KeepTypedEntry()
     if (!HasCurrentDate() || !Editor->Modified() || Editor->document()->revision() == keptRevision_)
         return;
     keptRevision_ = Editor->document()->revision();
-    AppendToRecoveryLog(CurrentDate(), Editor->StreamOut(sfRichText));
+    recovery_->Keep(CurrentDate(), Editor->StreamOut(sfRichText));
 }
 
 void TfrmMain::DiscardRecoveryLog()
 {
-    JournalRecoveryLog().Remove();
+    recovery_->Discard();
 }
 
 QString TfrmMain::RecoveryLogKeptNotice() const
 {
-    const RecoveryLog log = JournalRecoveryLog();
-    if (!log.Exists())
-        return {};
-    return QStringLiteral("What was written is kept in %1 and comes back the next time Quillmere starts.")
-        .arg(QDir::toNativeSeparators(QString::fromStdString(log.Path())));
+    return recovery_ ? recovery_->KeptNotice() : QString();
+}
+
+void TfrmMain::ShowRecoveryNotice()
+{
+    if (recoveryNotice_.isEmpty())
+        return;
+    ShowInformation(this, recoveryNotice_);
+    recoveryNotice_.clear();
 }
 
 void TfrmMain::setVisible(bool visible)
@@ -371,6 +338,8 @@ void TfrmMain::setVisible(bool visible)
         // The start size is the outer size, frame included, once the frame is known.
         const QSize frame = frameGeometry().size() - size();
         resize(770 - frame.width(), 565 - frame.height());
+        // Over the journal it speaks of, once the password prompt has gone.
+        QTimer::singleShot(0, this, &TfrmMain::ShowRecoveryNotice);
         return;
     }
     QWidget::setVisible(visible);
@@ -384,8 +353,6 @@ bool TfrmMain::FormShow()
         FormClose();
         return false;
     }
-    if (!recoveryNotice_.isEmpty())
-        ShowInformation(this, recoveryNotice_);
     try {
         SetCurrentDate(Today());
         LoadEntry();
@@ -527,7 +494,7 @@ void TfrmMain::SaveEntry()
 {
     quill::SaveEntry(tblJournal, journalFields, *Editor, CurrentDate(), this);
     if (!Editor->Modified()) // stored: the row is the current one
-        AppendToRecoveryLog(CurrentDate(), tblJournalJournalEntry.BlobView());
+        recovery_->Keep(CurrentDate(), tblJournalJournalEntry.BlobView());
 }
 
 void TfrmMain::ApplyDefaultFont()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/journalstore.h"
+#include "app/safekeeping.h"
 #include "editor/formatting.h"
 #include "platform/dialogs.h"
 #include "platform/richedit/find_dialog.h"
@@ -120,7 +121,7 @@ public:
     // What a failed close of the journal adds to its message: where the run's entries wait.
     QString RecoveryLogKeptNotice() const;
     // How many entries the start took back from the recovery log of a run that did not close.
-    int RecoveredEntries() const { return recoveredEntries_; }
+    int RecoveredEntries() const { return recovery_ ? recovery_->Recovered() : 0; }
     void ApplyDefaultFont();
     void LoadFontSettings();
     void SaveFontSettings();
@@ -223,17 +224,13 @@ private:
     bool WriteFilesBeforeClosing();
 
     // Recovery: every stored entry, and the entry being written after a pause in typing.
-    void ReplayRecoveryLog();
-    void AppendToRecoveryLog(double date, std::string_view body);
     void KeepTypedEntry();
+    void ShowRecoveryNotice();
     static constexpr int kTypingPauseMs = 5000;
     QTimer* typingPause_ = nullptr;
     int keptRevision_ = -1;
-    int recoveredEntries_ = 0;
+    std::unique_ptr<RunRecovery> recovery_;
     QString recoveryNotice_;
-    bool recoveryFailureShown_ = false;
-    static constexpr std::uint64_t kRecoveryLogCompactionBytes = 64ull << 20;
-    std::uint64_t recoveryLogCompacted_ = 0; // the log's size after its last compaction
 };
 
 extern TfrmMain* frmMain;

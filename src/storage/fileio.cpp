@@ -25,6 +25,7 @@ namespace {
 std::optional<std::size_t> g_writeLimit;
 bool g_readOnlyFolders = false;
 bool g_corruptWrites = false;
+bool g_cutsFail = false;
 std::optional<std::uint64_t> g_freeSpace;
 
 // A read buffer in anonymous memory, advised to use huge pages: faulting in a large
@@ -265,7 +266,7 @@ void ReplaceFile(const std::string& linkOrFile, const std::vector<std::string_vi
         return TableError(reason.empty() ? failure : failure + "\n\n" + reason);
     };
     // The system's reason, as the user can act on it ("No space left on device.").
-    auto failBecause = [&](int error) -> TableError { return fail(std::string(std::strerror(error)) + "."); };
+    auto failBecause = [&](int error) -> TableError { return fail(ReasonText(error)); };
     const std::string path = ReplacedFile(linkOrFile);
     struct stat old;
     const bool exists = ::stat(path.c_str(), &old) == 0;
@@ -329,9 +330,37 @@ void ReplaceFile(const std::string& linkOrFile, const std::vector<std::string_vi
         throw failBecause(errno);
     removeTemp.renamed = true;
     // Make the rename itself durable.
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0)
-        ::fsync(dirFd.get());
+    SyncFolderOf(path);
+}
+
+int WriteToFile(int fd, std::string_view bytes)
+{
+    errno = 0;
+    if (!WriteAll(fd, {bytes}))
+        return errno != 0 ? errno : EIO;
+    return g_writeLimit && bytes.size() > *g_writeLimit ? ENOSPC : 0;
+}
+
+int CutFile(int fd, std::uint64_t size)
+{
+    if (g_cutsFail)
+        return EIO;
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || ::fdatasync(fd) != 0)
+        return errno;
+    return 0;
+}
+
+int SyncFolderOf(const std::string& path)
+{
+    Fd dirFd(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0 || ::fsync(dirFd.get()) != 0)
+        return errno;
+    return 0;
+}
+
+std::string ReasonText(int error)
+{
+    return std::string(std::strerror(error)) + ".";
 }
 
 std::string FolderWritable(const std::string& folder)
@@ -389,6 +418,11 @@ void SetReadOnlyFolders(bool readOnly)
 void SetCorruptWrites(bool corrupt)
 {
     g_corruptWrites = corrupt;
+}
+
+void SetCutsFail(bool fail)
+{
+    g_cutsFail = fail;
 }
 
 void SetFreeSpace(std::optional<std::uint64_t> bytes)

@@ -45,6 +45,20 @@ void ReplaceFile(const std::string& path, const std::vector<std::string_view>& p
 // symbolic link.
 std::string ReplacementTarget(const std::string& path);
 
+// Writes all of `bytes` to `fd` at its position, going on after interrupted and partial
+// writes. Returns 0 or the system's reason (ENOSPC when the test write limit cuts it short).
+int WriteToFile(int fd, std::string_view bytes);
+
+// Cuts the file open as `fd` to `size` bytes and syncs it. Returns 0 or the system's reason.
+int CutFile(int fd, std::uint64_t size);
+
+// Flushes the folder holding `path` to disk, so that a file created, renamed or linked
+// there stays after a power cut. Returns 0 or the system's reason.
+int SyncFolderOf(const std::string& path);
+
+// "No space left on device.": the system's reason for `error`, as the messages end.
+std::string ReasonText(int error);
+
 // Whether a file can be created in `folder` now: creates and removes one. Returns "" or the
 // system's reason.
 std::string FolderWritable(const std::string& folder);
@@ -63,6 +77,8 @@ void SetReadOnlyFolders(bool readOnly);
 // Makes every later file replacement store one byte in the middle of its new file wrong,
 // as a failing disk or a faulty driver would; the check before the rename must catch it.
 void SetCorruptWrites(bool corrupt);
+// Makes every later CutFile fail, as a file on a failing disk would.
+void SetCutsFail(bool fail);
 // Makes the free space of every file system read as `bytes`; nullopt reads the real one.
 void SetFreeSpace(std::optional<std::uint64_t> bytes);
 } // namespace testing

@@ -2,11 +2,13 @@
 
 #include "storage/errors.h"
 #include "storage/fileio.h"
+#include "storage/memtable.h"
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <cerrno>
+#include <optional>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -50,19 +52,6 @@ std::uint64_t GetLE(std::string_view in, std::size_t at, int bytes)
     for (int i = 0; i < bytes; ++i)
         value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
     return value;
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 std::string NameOf(const std::string& path)
@@ -116,71 +105,199 @@ std::string RecoveryLog::EncodeRecord(double date, std::string_view body)
     return record;
 }
 
-void RecoveryLog::Append(double date, std::string_view body) const
+namespace {
+
+// The size of the intact record at `at`, or 0 when there is none there.
+std::size_t IntactRecordAt(std::string_view in, std::size_t at)
 {
-    const std::string record = EncodeRecord(date, body);
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    bool ok = fd >= 0 && WriteAll(fd, record) && ::fdatasync(fd) == 0;
-    if (fd >= 0)
-        ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        throw TableError("Cannot create file " + path_);
+    if (in.size() - at < kHeader + 4 || in.substr(at, kMagic.size()) != kMagic)
+        return 0;
+    const std::uint64_t length = GetLE(in, at + 12, 4);
+    if (length > kMaxBody || in.size() - at - kHeader - 4 < length)
+        return 0;
+    const std::string_view covered = in.substr(at + kMagic.size(), 12 + length);
+    return Crc32(covered) == GetLE(in, at + kHeader + length, 4) ? kHeader + length + 4 : 0;
 }
 
-bool RecoveryLog::Exists() const
-{
-    return ::access(path_.c_str(), F_OK) == 0;
-}
+struct Scan {
+    std::size_t intactEnd = 0; // where the last intact record ends
+    int damaged = 0;
+    bool tornTail = false;
+};
 
-RecoveryLog::Contents RecoveryLog::Read() const
+// Walks the records of one file, passing damage over to the next intact record (a torn or
+// damaged record's own length cannot be trusted, so the next one is looked for by its mark
+// and checked whole). Each intact record goes to `records` when given.
+Scan ScanRecords(std::string_view in, std::vector<RecoveryLog::Record>* records)
 {
-    Contents contents;
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
-    if (!file) {
-        contents.unreadable = Exists();
-        return contents;
+    Scan scan;
+    bool inDamage = false;
+    std::size_t at = 0;
+    while (at < in.size()) {
+        if (const std::size_t size = IntactRecordAt(in, at)) {
+            if (inDamage)
+                ++scan.damaged;
+            inDamage = false;
+            if (records) {
+                RecoveryLog::Record record;
+                const std::uint64_t bits = GetLE(in, at + 4, 8);
+                std::memcpy(&record.date, &bits, sizeof bits);
+                record.body.assign(in.substr(at + kHeader, size - kHeader - 4));
+                records->push_back(std::move(record));
+            }
+            at += size;
+            scan.intactEnd = at;
+            continue;
+        }
+        inDamage = true;
+        at = in.find(kMagic, at + 1);
     }
+    scan.tornTail = inDamage;
+    return scan;
+}
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadLogFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
     std::string bytes;
     char buffer[65536];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
         bytes.append(buffer, n);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed) {
-        contents.unreadable = true;
-        return contents;
+    if (failed)
+        return std::nullopt;
+    return bytes;
+}
+
+TableError WriteFailure(const std::string& path, int error)
+{
+    return TableError("Cannot write to file " + path + "\n\n" + ReasonText(error));
+}
+
+} // namespace
+
+std::string RecoveryLog::FileNumbered(int n) const
+{
+    return n == 1 ? path_ : path_ + "." + std::to_string(n);
+}
+
+int RecoveryLog::LastFileNumber() const
+{
+    int last = ::access(path_.c_str(), F_OK) == 0 ? 1 : 0;
+    for (int n = 2; ::access(FileNumbered(n).c_str(), F_OK) == 0; ++n)
+        last = n;
+    return last;
+}
+
+std::vector<std::string> RecoveryLog::Files() const
+{
+    std::vector<std::string> files;
+    if (::access(path_.c_str(), F_OK) == 0)
+        files.push_back(path_);
+    for (int n = 2; ::access(FileNumbered(n).c_str(), F_OK) == 0; ++n)
+        files.push_back(FileNumbered(n));
+    return files;
+}
+
+void RecoveryLog::Append(double date, std::string_view body)
+{
+    const std::string record = EncodeRecord(date, body);
+    const int last = LastFileNumber();
+    const std::string path = FileNumbered(last == 0 ? 1 : continueInNewFile_ ? last + 1 : last);
+    bool created = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        created = fd >= 0;
     }
-    const std::string_view in(bytes);
-    std::size_t at = 0;
-    while (at + kHeader + 4 <= in.size()) {
-        if (in.substr(at, kMagic.size()) != kMagic)
-            break; // not a record: what follows cannot be trusted
-        const std::uint64_t length = GetLE(in, at + 12, 4);
-        if (length > kMaxBody || at + kHeader + length + 4 > in.size())
-            break; // the last record, cut short
-        const std::string_view covered = in.substr(at + kMagic.size(), 12 + length);
-        if (Crc32(covered) == GetLE(in, at + kHeader + length, 4)) {
-            const std::uint64_t bits = GetLE(in, at + 4, 8);
-            Record record;
-            std::memcpy(&record.date, &bits, sizeof bits);
-            record.body.assign(in.substr(at + kHeader, length));
-            contents.records.push_back(std::move(record));
-        } else {
-            ++contents.skipped;
+    if (fd < 0)
+        throw WriteFailure(path, errno);
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    int error = end < 0 ? errno : WriteToFile(fd, record);
+    if (error == 0 && ::fdatasync(fd) != 0)
+        error = errno;
+    if (error == 0 && created)
+        error = SyncFolderOf(path); // the new file's name must outlive a power cut too
+    if (error != 0) {
+        // What was written of the record must not stay in front of the next one; a file
+        // that cannot be cut back is left as it is, and the next record starts a new one.
+        continueInNewFile_ = end < 0 || CutFile(fd, static_cast<std::uint64_t>(end)) != 0;
+        ::close(fd);
+        throw WriteFailure(path, error);
+    }
+    continueInNewFile_ = false;
+    if (::close(fd) != 0)
+        throw WriteFailure(path, errno);
+}
+
+bool RecoveryLog::Exists() const
+{
+    return !Files().empty();
+}
+
+RecoveryLog::Contents RecoveryLog::Read() const
+{
+    Contents contents;
+    bool anyBytes = false;
+    for (const std::string& path : Files()) {
+        const std::optional<std::string> bytes = ReadLogFile(path);
+        if (!bytes) {
+            anyBytes = true; // something is there that cannot be read
+            ++contents.damaged;
+            continue;
         }
-        at += kHeader + length + 4;
+        anyBytes = anyBytes || !bytes->empty();
+        const Scan scan = ScanRecords(*bytes, &contents.records);
+        // A continuation starts after damage: damage at the end of an earlier file counts as
+        // damage between records, not as the log's end.
+        if (contents.tornTail)
+            ++contents.damaged;
+        contents.damaged += scan.damaged;
+        contents.tornTail = scan.tornTail;
     }
-    // A log whose very first bytes are no record was never one; a torn first record was.
-    contents.unreadable = in.size() >= kMagic.size() && in.substr(0, kMagic.size()) != kMagic;
+    if (contents.records.empty() && anyBytes) {
+        contents.unreadable = true;
+        contents.damaged = 0;
+        contents.tornTail = false;
+    }
     return contents;
+}
+
+void RecoveryLog::CutBack()
+{
+    const std::vector<std::string> files = Files();
+    if (files.empty())
+        return;
+    const std::string& last = files.back();
+    const std::optional<std::string> bytes = ReadLogFile(last);
+    if (!bytes) {
+        continueInNewFile_ = true;
+        return;
+    }
+    const Scan scan = ScanRecords(*bytes, nullptr);
+    if (scan.intactEnd == bytes->size())
+        return;
+    const int fd = ::open(last.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool cut = fd >= 0 && CutFile(fd, scan.intactEnd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!cut)
+        continueInNewFile_ = true;
 }
 
 std::uint64_t RecoveryLog::Size() const
 {
-    return FileSize(path_);
+    std::uint64_t size = 0;
+    for (const std::string& path : Files())
+        size += FileSize(path);
+    return size;
 }
 
-std::uint64_t RecoveryLog::Compact() const
+std::uint64_t RecoveryLog::Compact()
 {
     const Contents contents = Read();
     if (contents.unreadable)
@@ -195,29 +312,89 @@ std::uint64_t RecoveryLog::Compact() const
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)
         records.push_back(EncodeRecord((*it)->date, (*it)->body));
     std::vector<std::string_view> pieces(records.begin(), records.end());
+    const std::vector<std::string> files = Files();
     ReplaceFile(path_, pieces);
+    // The continuations hold nothing the new file lacks; one left by a crash here replays
+    // the same last records of its days again.
+    for (std::size_t i = files.size(); i-- > 0;)
+        if (files[i] != path_)
+            ::unlink(files[i].c_str());
+    continueInNewFile_ = false;
     return Size();
 }
 
-void RecoveryLog::Remove() const
+void RecoveryLog::Remove()
 {
-    ::unlink(path_.c_str());
+    // The continuations first: a crash in between leaves a log that still reads in order.
+    const std::vector<std::string> files = Files();
+    for (std::size_t i = files.size(); i-- > 0;)
+        ::unlink(files[i].c_str());
+    continueInNewFile_ = false;
 }
 
-std::string RecoveryLog::SetAside(const std::string& day) const
+std::string RecoveryLog::FreeNameFor(const std::string& day) const
 {
     std::string aside = path_ + "-" + day;
     for (int n = 2; ::access(aside.c_str(), F_OK) == 0; ++n)
         aside = path_ + "-" + day + "-" + std::to_string(n);
-    if (::rename(path_.c_str(), aside.c_str()) != 0)
-        throw TableError("Cannot create file " + aside);
     return aside;
+}
+
+std::string RecoveryLog::SetAside(const std::string& day) const
+{
+    const std::string aside = FreeNameFor(day);
+    const std::vector<std::string> files = Files();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string name = i == 0 ? aside : aside + "." + std::to_string(i + 1);
+        if (::rename(files[i].c_str(), name.c_str()) != 0)
+            throw WriteFailure(name, errno);
+    }
+    return aside;
+}
+
+std::string RecoveryLog::KeepCopy(const std::string& day) const
+{
+    std::string bytes;
+    for (const std::string& path : Files())
+        if (const std::optional<std::string> contents = ReadLogFile(path))
+            bytes += *contents;
+    const std::string copy = FreeNameFor(day);
+    ReplaceFile(copy, {bytes});
+    return copy;
+}
+
+int ReplayRecords(MemTable& table, Field& date, Field& body, const RecoveryLog::Contents& contents)
+{
+    std::set<double> days;
+    for (const RecoveryLog::Record& record : contents.records) {
+        try {
+            if (!table.IsEmpty() && table.FindKey(record.date)) {
+                table.Edit();
+            } else {
+                table.Insert();
+                date.SetAsDateTime(record.date);
+            }
+            MemoryStream stream(record.body);
+            body.LoadFromStream(stream);
+            table.Post();
+            days.insert(record.date);
+        } catch (...) {
+            table.Cancel();
+            throw;
+        }
+    }
+    return static_cast<int>(days.size());
+}
+
+std::string JournalLock::LockPathOf(const std::string& journalPath)
+{
+    return ReplacementTarget(journalPath) + ".lock";
 }
 
 JournalLock::JournalLock(const std::string& journalPath)
 {
     const std::string path = LockPathOf(journalPath);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return; // a folder that cannot be written has no lock; nobody else can take one either
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -272,12 +449,18 @@ std::vector<std::string> DailyBackups::List(const std::string& file) const
 
 std::string DailyBackups::Keep(const std::string& file, const std::string& day) const
 {
-    if (::mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST)
+    if (::mkdir(folder_.c_str(), 0777) == 0)
+        SyncFolderOf(folder_);
+    else if (errno != EEXIST)
         return "Cannot create folder " + folder_ + ": " + std::strerror(errno);
     const std::string backup = folder_ + "/" + BackupName(file, day);
     if (::access(backup.c_str(), F_OK) == 0)
         return {}; // the day has its backup: the journal as it was before the day's first close
-    if (::link(file.c_str(), backup.c_str()) != 0) {
+    if (::link(file.c_str(), backup.c_str()) == 0) {
+        // The new name must be on disk before the rename that follows takes the old one.
+        if (const int error = SyncFolderOf(backup); error != 0)
+            return "Cannot create file " + backup + "\n\n" + ReasonText(error);
+    } else {
         // Another file system: a copy, through a new file that is renamed into place whole.
         try {
             ReplaceFile(backup, {ReadWholeFile(file).view()});

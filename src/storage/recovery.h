@@ -17,7 +17,10 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
 
 // The recovery log: a file of records, each "QRL1", the date (64-bit float, little-endian),
 // the body's length (32 bits), the body, and the CRC-32 of date, length and body. Each
-// append is synced to disk before it returns.
+// append is synced to disk before it returns. The log never grows past damage: an append
+// that did not complete is cut off again before anything else is appended, and where it
+// cannot be cut off, later records go to a continuation file beside it ("….recovery.2"),
+// which the log reads after the first.
 class RecoveryLog {
 public:
     struct Record {
@@ -27,36 +30,66 @@ public:
     };
     struct Contents {
         std::vector<Record> records; // the whole, intact records in log order
-        int skipped = 0;             // records whose CRC failed
-        bool unreadable = false;     // the file is there but holds no log
+        int damaged = 0;             // stretches between intact records that hold none (left out)
+        bool tornTail = false;       // the log ends in bytes that are no whole record
+        bool unreadable = false;     // there are bytes, but not one intact record in them
     };
 
     explicit RecoveryLog(std::string path) : path_(std::move(path)) {}
     const std::string& Path() const { return path_; }
 
-    // Fails with "Cannot create file %s" when the record cannot be written and synced.
-    void Append(double date, std::string_view body) const;
+    // Fails with "Cannot write to file %s" and, after a blank line, the system's reason when
+    // the record cannot be written and synced; what it wrote of it is cut off again.
+    void Append(double date, std::string_view body);
     // The bytes one record takes in the file.
     static std::string EncodeRecord(double date, std::string_view body);
 
     bool Exists() const;
     // The log's size in bytes; 0 when there is none.
     std::uint64_t Size() const;
-    // Reads what the log holds; a last record cut short by a crash is left out.
+    // Reads what the log holds. Damage is passed over to the next intact record, so that
+    // nothing appended after a torn record is lost.
     Contents Read() const;
+    // Cuts off what follows the last intact record (an append a crash cut short), so that
+    // the next record follows a whole one. Where that cannot be done, the next append
+    // starts a continuation file.
+    void CutBack();
     // Rewrites the log with only the last record of each day, in the order of their last
     // appending: what a replay gives stays the same. The log is replaced whole, so a crash
     // leaves the old one or the new one. Returns the new size.
-    std::uint64_t Compact() const;
-    void Remove() const;
+    std::uint64_t Compact();
+    void Remove();
     // Moves an unreadable log aside under a name with the day, and returns that name.
     std::string SetAside(const std::string& day) const;
+    // Keeps a copy of the log as it is now under a name with the day, and returns that name.
+    std::string KeepCopy(const std::string& day) const;
 
 private:
+    // The log's files in reading order: the log itself and its continuations.
+    std::vector<std::string> Files() const;
+    std::string FileNumbered(int n) const;
+    int LastFileNumber() const; // 0 when there is no file
+    std::string FreeNameFor(const std::string& day) const;
+
     std::string path_;
+    bool continueInNewFile_ = false; // an append could not be cut off again
 };
 
-// An exclusive lock on a journal, held through a lock file beside it for as long as the
+class Field;
+class MemTable;
+
+// Stores every intact record of the log as its day's entry, in log order (a later record of
+// a day wins), and returns how many days they were. The table writes them at its next close.
+int ReplayRecords(MemTable& table, Field& date, Field& body, const RecoveryLog::Contents& contents);
+
+// The recovery log that the program keeps for the journal at `journalPath`.
+inline std::string RecoveryLogPathOf(const std::string& journalPath)
+{
+    return journalPath + ".recovery";
+}
+
+// An exclusive lock on a journal, held through a lock file beside it (beside the file it is,
+// when its name is a link) for as long as the
 // object lives. The system drops it when the process ends, however it ends, so a lock is
 // never left behind by a crash.
 class JournalLock {
@@ -69,7 +102,9 @@ public:
     // Whether this object holds the lock, and whether another process does.
     bool Held() const { return fd_ >= 0; }
     bool HeldByAnother() const { return heldByAnother_; }
-    static std::string LockPathOf(const std::string& journalPath) { return journalPath + ".lock"; }
+    // Beside the file the journal's name leads to through any symbolic links, so that every
+    // name of one journal takes the same lock.
+    static std::string LockPathOf(const std::string& journalPath);
     // Whether another process holds the lock of that journal now.
     static bool HeldElsewhere(const std::string& journalPath);
 

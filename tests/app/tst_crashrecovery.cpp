@@ -43,7 +43,7 @@ void StartAfterTheKill(ProgramRun& next, const QString& killed, const QString& t
 {
     CopyFolder(killed, next.path(""));
     next.start();
-    QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 1 entries written after the last normal close."});
+    QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 1 entry written after the last normal close."});
     QCOMPARE(frmMain->Editor->Text(), text);
 }
 
@@ -104,7 +104,7 @@ struct KillFixture {
             }
             table.Close();
         }
-        const RecoveryLog recovery(folder.filePath("Journal.cds.recovery").toStdString());
+        RecoveryLog recovery(folder.filePath("Journal.cds.recovery").toStdString());
         for (int i = 0; i < words.size(); ++i)
             recovery.Append(EncodeEntryDate({2026, 1, 1}) + i, "{\\rtf1 " + words[i].toStdString() + "}");
         journal = ReadBytes(folder.filePath("Journal.cds"));
@@ -228,6 +228,122 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(aside), QByteArray("this is no log"));
     }
 
+    // Damage a crash or a power cut leaves in the log hides nothing: the next run takes back
+    // the intact records, cuts the damage off, and what it appends after that comes back
+    // after the next crash too.
+    void damageInTheLogHidesNothingAppendedAfterIt_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a torn second record") << "torn";
+        QTest::newRow("a second record zeroed by a power cut") << "zeroed";
+    }
+    void damageInTheLogHidesNothingAppendedAfterIt()
+    {
+        QFETCH(QString, damage);
+        const double newYear = EncodeEntryDate({2026, 1, 1});
+        const std::string first = RecoveryLog::EncodeRecord(newYear, "{\\rtf1 first}");
+        const std::string second = RecoveryLog::EncodeRecord(newYear + 1, "{\\rtf1 second, torn}");
+        const QByteArray tail = damage == "torn" ? QByteArray::fromStdString(second.substr(0, second.size() / 2))
+                                                 : QByteArray(int(second.size()), '\0');
+        QTemporaryDir killed;
+        {
+            ProgramRun run;
+            WriteBytes(run.path("Journal.cds.recovery"), QByteArray::fromStdString(first) + tail);
+            run.start();
+            QCOMPARE(run.dialogs().texts(), QStringList{"Quillmere recovered 1 entry written after the last normal close."});
+            run.type("day one");
+            QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
+            run.type("day two");
+            QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
+            CopyFolder(run.path(""), killed.path());
+            run.finish();
+        }
+        ProgramRun next;
+        CopyFolder(killed.path(), next.path(""));
+        next.start();
+        QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 3 entries written after the last normal close."});
+        next.finish();
+        const QMap<QDate, QString> texts = JournalTexts(next.path("Journal.cds"));
+        QCOMPARE(texts.value(QDate(2026, 1, 1)), QString("first"));
+        QCOMPARE(texts.value(ToQDate(Today())), QString("day one"));
+        QCOMPARE(texts.value(ToQDate(Today() + 1)), QString("day two"));
+        QCOMPARE(texts.size(), 3);
+    }
+
+    // An append cut short by a full disk says why, keeps the entry in memory and appends it
+    // again once there is room; a new failure after that is said again.
+    void aFullDiskLosesNoEntryOfTheLog()
+    {
+        QTemporaryDir killed;
+        const auto lift = qScopeGuard([] { SetWriteLimit(std::nullopt); });
+        {
+            ProgramRun run;
+            run.start();
+            const QString failure = "Cannot write to file " + run.path("Journal.cds.recovery") +
+                                    "\n\nNo space left on device.\n\nUntil it can be written, what you write is kept "
+                                    "only in Quillmere's memory, and is saved when Quillmere closes. Quillmere keeps "
+                                    "trying every few seconds.";
+            run.type("day one");
+            SetWriteLimit(10);
+            QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
+            QCOMPARE(run.dialogs().texts(), QStringList{failure});
+            run.type("day two");
+            QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
+            QCOMPARE(run.dialogs().texts().size(), 1); // said once while it goes on failing
+            SetWriteLimit(std::nullopt);
+            // The room is back: the next try appends both days.
+            QTRY_COMPARE_WITH_TIMEOUT(RecoveryLog(run.path("Journal.cds.recovery").toStdString()).Read().records.size(),
+                                      std::size_t(2), 8000);
+            run.type("day three");
+            SetWriteLimit(10);
+            QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
+            QCOMPARE(run.dialogs().texts(), (QStringList{failure, failure}));
+            SetWriteLimit(std::nullopt);
+            run.type("day four");
+            QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
+            CopyFolder(run.path(""), killed.path());
+            run.finish();
+        }
+        ProgramRun next;
+        CopyFolder(killed.path(), next.path(""));
+        next.start();
+        QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 4 entries written after the last normal close."});
+        next.finish();
+        const QMap<QDate, QString> texts = JournalTexts(next.path("Journal.cds"));
+        QCOMPARE(texts.values(), (QStringList{"day one", "day two", "day three", "day four"}));
+    }
+
+    // Damage that may hold what a person wrote is named and kept: a first record torn by a
+    // crash (nothing else to take back), or a damaged record between intact ones.
+    void damageThatMayHoldWordsIsKept_data()
+    {
+        QTest::addColumn<bool>("betweenIntactRecords");
+        QTest::newRow("a torn first record") << false;
+        QTest::newRow("a damaged record between intact ones") << true;
+    }
+    void damageThatMayHoldWordsIsKept()
+    {
+        QFETCH(bool, betweenIntactRecords);
+        ProgramRun run;
+        QByteArray damaged = QByteArray::fromStdString(RecoveryLog::EncodeRecord(Today() - 1, "{\\rtf1 words}"));
+        QString expected;
+        const QString aside = run.path("Journal.cds.recovery-" + QDate::currentDate().toString(Qt::ISODate));
+        if (betweenIntactRecords) {
+            damaged[20] = 'X';
+            damaged.append(QByteArray::fromStdString(RecoveryLog::EncodeRecord(Today(), "{\\rtf1 intact}")));
+            expected = "Quillmere recovered 1 entry written after the last normal close.\n\nPart of the recovery log "
+                       "could not be read and was left out; the log as it was is kept as " + aside + ".";
+        } else {
+            damaged.chop(6);
+            expected = "The recovery log of the last run could not be read; it is kept as " + aside + ".";
+        }
+        WriteBytes(run.path("Journal.cds.recovery"), damaged);
+        run.start();
+        QCOMPARE(run.dialogs().texts(), QStringList{expected});
+        run.finish();
+        QCOMPARE(ReadBytes(aside), damaged);
+    }
+
     // A kill at any moment of the close's write leaves the old journal with its log, or the
     // new one, whole; the next start takes back whatever the journal does not hold yet.
     void killedWhileTheCloseWrites()
@@ -324,7 +440,7 @@ private Q_SLOTS:
         QVERIFY(UnfinishedFiles(folder.path()).isEmpty());
         ProgramRun next(folder.path());
         next.start();
-        QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 1 entries written after the last normal close."});
+        QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 1 entry written after the last normal close."});
         next.finish();
         QCOMPARE(JournalTexts(folder.filePath("Journal.cds")).value(ToQDate(Today()).addDays(1)),
                  QString("tomorrow's words"));
@@ -334,7 +450,7 @@ private Q_SLOTS:
     void aLargeLogIsCompacted()
     {
         QTemporaryDir folder;
-        const RecoveryLog log(folder.filePath("Journal.cds.recovery").toStdString());
+        RecoveryLog log(folder.filePath("Journal.cds.recovery").toStdString());
         const double day = EncodeEntryDate({2026, 1, 1});
         log.Append(day, "{\\rtf1 " + std::string(34 << 20, 'a') + "}");
         log.Append(day, "{\\rtf1 " + std::string(34 << 20, 'b') + "}");

@@ -269,7 +269,7 @@ private Q_SLOTS:
         run.dialogs().questionAnswers = {"Open Backup"};
         run.start();
         QCOMPARE(run.dialogs().boxes.back().text,
-                 QString("Quillmere recovered 1 entries written after the last normal close."));
+                 QString("Quillmere recovered 1 entry written after the last normal close."));
         run.finish();
         const auto texts = JournalTexts(folder.filePath("Journal.cds"));
         QCOMPARE(texts.value(ToQDate(Today())), QString("backed up"));

@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(folder.filePath("Journal.cds")), before);
         ProgramRun next(folder.path());
         next.start();
-        QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 1 entries written after the last normal close."});
+        QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 1 entry written after the last normal close."});
         next.finish();
         QCOMPARE(Tomorrow(folder.path()), QString("the session ended"));
     }
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(folder.filePath("Journal.cds")), before);
         ProgramRun next(folder.path());
         next.start();
-        QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 1 entries written after the last normal close."});
+        QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 1 entry written after the last normal close."});
         next.finish();
         QCOMPARE(Tomorrow(folder.path()), QString("stopped words"));
     }

@@ -2,6 +2,7 @@
 // the journal lock; the daily backups; the files a killed replacement leaves.
 #include "storage/recovery.h"
 
+#include "storage/errors.h"
 #include "storage/fileio.h"
 
 #include "tables.h"
@@ -55,7 +56,7 @@ private Q_SLOTS:
     void appendedRecordsReadBack()
     {
         QTemporaryDir dir;
-        const RecoveryLog log(dir.filePath("Journal.cds.recovery").toStdString());
+        RecoveryLog log(dir.filePath("Journal.cds.recovery").toStdString());
         QVERIFY(!log.Exists());
         QVERIFY(log.Read().records.empty());
         log.Append(1.0, "one");
@@ -66,7 +67,8 @@ private Q_SLOTS:
         QVERIFY(contents.records[0] == (RecoveryLog::Record{1.0, "one"}));
         QCOMPARE(contents.records[1].body.size(), std::size_t(100000));
         QVERIFY(contents.records[2] == (RecoveryLog::Record{1.0, ""}));
-        QCOMPARE(contents.skipped, 0);
+        QCOMPARE(contents.damaged, 0);
+        QVERIFY(!contents.tornTail);
         QVERIFY(!contents.unreadable);
         log.Remove();
         QVERIFY(!log.Exists());
@@ -76,7 +78,7 @@ private Q_SLOTS:
     void compactionKeepsTheLastRecordOfEachDay()
     {
         QTemporaryDir dir;
-        const RecoveryLog log(dir.filePath("Journal.cds.recovery").toStdString());
+        RecoveryLog log(dir.filePath("Journal.cds.recovery").toStdString());
         log.Append(1.0, "one, first");
         log.Append(2.0, std::string(100000, 'x'));
         log.Append(1.0, "one, last");
@@ -94,40 +96,175 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), QByteArray::fromStdString(bytes));
     }
 
+    // Three records, damaged as crashes and disks damage them: damage is passed over to the
+    // next intact record, so that nothing appended after it is lost.
     void damage_data()
     {
-        QTest::addColumn<int>("cut");       // bytes cut from the end (-1: none)
-        QTest::addColumn<int>("flip");      // offset of a flipped byte in the second record (-1: none)
-        QTest::addColumn<QByteArray>("prefix");
-        QTest::addColumn<int>("records");
-        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QList<int>>("records"); // which of the three records read back
+        QTest::addColumn<int>("damaged");
+        QTest::addColumn<bool>("tornTail");
         QTest::addColumn<bool>("unreadable");
-        QTest::newRow("last record torn by a crash") << 3 << -1 << QByteArray() << 1 << 0 << false;
-        QTest::newRow("only its header written") << 20 << -1 << QByteArray() << 1 << 0 << false;
-        QTest::newRow("a body byte damaged") << -1 << 18 << QByteArray() << 1 << 1 << false;
-        QTest::newRow("not a log at all") << -1 << -1 << QByteArray("garbage!") << 0 << 0 << true;
+        QTest::newRow("intact") << "none" << QList<int>{0, 1, 2} << 0 << false << false;
+        QTest::newRow("last record torn by a crash") << "cut 3" << QList<int>{0, 1} << 0 << true << false;
+        QTest::newRow("only the last header written") << "cut 20" << QList<int>{0, 1} << 0 << true << false;
+        QTest::newRow("last record zeroed by a power cut") << "zero last" << QList<int>{0, 1} << 0 << true << false;
+        QTest::newRow("a body byte damaged") << "flip second" << QList<int>{0, 2} << 1 << false << false;
+        QTest::newRow("a torn record, then later appends") << "tear second" << QList<int>{0, 2} << 1 << false << false;
+        QTest::newRow("a torn length, then later appends") << "length second" << QList<int>{0, 2} << 1 << false << false;
+        QTest::newRow("garbage before the records") << "prefix" << QList<int>{0, 1, 2} << 1 << false << false;
+        QTest::newRow("a torn first record") << "first only, cut" << QList<int>{} << 0 << false << true;
+        QTest::newRow("zeros only") << "zeros" << QList<int>{} << 0 << false << true;
+        QTest::newRow("not a log at all") << "garbage" << QList<int>{} << 0 << false << true;
     }
     void damage()
     {
-        QFETCH(int, cut);
-        QFETCH(int, flip);
-        QFETCH(QByteArray, prefix);
+        QFETCH(QString, damage);
+        QFETCH(QList<int>, records);
+        const std::vector<RecoveryLog::Record> written{{3.0, "first"}, {4.0, "second day"}, {5.0, "third {\\b day}"}};
+        std::vector<QByteArray> encoded;
+        for (const RecoveryLog::Record& r : written)
+            encoded.push_back(QByteArray::fromStdString(RecoveryLog::EncodeRecord(r.date, r.body)));
+        QByteArray bytes = encoded[0] + encoded[1] + encoded[2];
+        const int second = int(encoded[0].size());
+        if (damage == "cut 3")
+            bytes.chop(3);
+        else if (damage == "cut 20")
+            bytes.chop(int(encoded[2].size()) - 16);
+        else if (damage == "zero last")
+            bytes = encoded[0] + encoded[1] + QByteArray(encoded[2].size(), '\0');
+        else if (damage == "flip second")
+            bytes[second + 18] = char(bytes[second + 18] ^ 0x20);
+        else if (damage == "tear second")
+            bytes = encoded[0] + encoded[1].left(20) + encoded[2];
+        else if (damage == "length second")
+            bytes[second + 13] = char(0x7F); // claims far more than the file holds
+        else if (damage == "prefix")
+            bytes.prepend("garbage!");
+        else if (damage == "first only, cut")
+            bytes = encoded[0].left(encoded[0].size() - 2);
+        else if (damage == "zeros")
+            bytes = QByteArray(100, '\0');
+        else if (damage == "garbage")
+            bytes = "not a log, and no record in it";
         QTemporaryDir dir;
         const QString path = dir.filePath("log");
-        const std::string first = RecoveryLog::EncodeRecord(3.0, "first");
-        const std::string second = RecoveryLog::EncodeRecord(4.0, "second day");
-        QByteArray bytes = prefix + QByteArray::fromStdString(first + second);
-        if (cut >= 0)
-            bytes.chop(cut);
-        if (flip >= 0)
-            bytes[int(first.size()) + flip] = char(bytes[int(first.size()) + flip] ^ 0x20);
         QVERIFY(WriteFile(path, bytes));
         const RecoveryLog::Contents contents = RecoveryLog(path.toStdString()).Read();
-        QTEST(int(contents.records.size()), "records");
-        QTEST(contents.skipped, "skipped");
+        std::vector<RecoveryLog::Record> expected;
+        for (int i : records)
+            expected.push_back(written[i]);
+        QVERIFY(contents.records == expected);
+        QTEST(contents.damaged, "damaged");
+        QTEST(contents.tornTail, "tornTail");
         QTEST(contents.unreadable, "unreadable");
-        if (!contents.records.empty())
-            QVERIFY(contents.records[0] == (RecoveryLog::Record{3.0, "first"}));
+    }
+
+    // After damage is cut off, a record appended follows the last intact one, and the log
+    // reads whole again.
+    void cutBackBeforeAppending_data()
+    {
+        QTest::addColumn<int>("tail"); // bytes of a fourth record left torn
+        QTest::addColumn<bool>("zeroed");
+        QTest::newRow("nothing to cut") << 0 << false;
+        QTest::newRow("a torn append") << 25 << false;
+        QTest::newRow("a zeroed append") << 25 << true;
+    }
+    void cutBackBeforeAppending()
+    {
+        QFETCH(int, tail);
+        QFETCH(bool, zeroed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Journal.cds.recovery");
+        const QByteArray intact = QByteArray::fromStdString(RecoveryLog::EncodeRecord(1.0, "one"));
+        const QByteArray torn = zeroed ? QByteArray(tail, '\0')
+                                       : QByteArray::fromStdString(RecoveryLog::EncodeRecord(2.0, std::string(100, 't'))).left(tail);
+        QVERIFY(WriteFile(path, intact + torn));
+        RecoveryLog log(path.toStdString());
+        log.CutBack();
+        QCOMPARE(ReadFile(path), intact);
+        log.Append(3.0, "three");
+        QCOMPARE(ReadFile(path), intact + QByteArray::fromStdString(RecoveryLog::EncodeRecord(3.0, "three")));
+    }
+
+    // An append cut short by a full disk says why and leaves nothing of itself behind; once
+    // there is room, the next one follows the last whole record.
+    void aFailedAppendIsCutOff()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Journal.cds.recovery");
+        RecoveryLog log(path.toStdString());
+        log.Append(1.0, "one");
+        const QByteArray before = ReadFile(path);
+        testing::SetWriteLimit(10);
+        const auto lift = qScopeGuard([] { testing::SetWriteLimit(std::nullopt); });
+        try {
+            log.Append(2.0, "two, on a full disk");
+            QFAIL("the append did not fail");
+        } catch (const std::exception& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), "Cannot write to file " + path + "\n\nNo space left on device.");
+        }
+        QCOMPARE(ReadFile(path), before);
+        testing::SetWriteLimit(std::nullopt);
+        log.Append(3.0, "three");
+        const std::vector<RecoveryLog::Record> expected{{1.0, "one"}, {3.0, "three"}};
+        QVERIFY(log.Read().records == expected);
+    }
+
+    // A file that cannot be cut back is left as it is, damage and all, and the records
+    // after it go to a continuation file, which is read after it, compacted into one file
+    // and removed with it.
+    void aLogThatCannotBeCutBackContinuesInANewFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Journal.cds.recovery");
+        RecoveryLog log(path.toStdString());
+        log.Append(1.0, "one");
+        testing::SetWriteLimit(30);
+        testing::SetCutsFail(true);
+        QVERIFY_THROWS_EXCEPTION(TableError, log.Append(2.0, std::string(100, 'x')));
+        testing::SetWriteLimit(std::nullopt);
+        testing::SetCutsFail(false);
+        QVERIFY(std::size_t(ReadFile(path).size()) > RecoveryLog::EncodeRecord(1.0, "one").size()); // the torn record stayed
+        log.Append(3.0, "three");
+        log.Append(1.0, "one again");
+        QCOMPARE(ReadFile(path + ".2"), QByteArray::fromStdString(RecoveryLog::EncodeRecord(3.0, "three") +
+                                                                   RecoveryLog::EncodeRecord(1.0, "one again")));
+        RecoveryLog::Contents contents = log.Read();
+        const std::vector<RecoveryLog::Record> expected{{1.0, "one"}, {3.0, "three"}, {1.0, "one again"}};
+        QVERIFY(contents.records == expected);
+        QCOMPARE(contents.damaged, 1);
+        QVERIFY(!contents.tornTail);
+        QCOMPARE(log.Size(), std::uint64_t(ReadFile(path).size() + ReadFile(path + ".2").size()));
+        log.Compact();
+        QVERIFY(!QFile::exists(path + ".2"));
+        const std::vector<RecoveryLog::Record> compacted{{3.0, "three"}, {1.0, "one again"}};
+        QVERIFY(log.Read().records == compacted);
+        log.Append(4.0, "four");
+        QVERIFY(!QFile::exists(path + ".2"));
+        testing::SetWriteLimit(30);
+        testing::SetCutsFail(true);
+        QVERIFY_THROWS_EXCEPTION(TableError, log.Append(5.0, std::string(100, 'x')));
+        testing::SetWriteLimit(std::nullopt);
+        testing::SetCutsFail(false);
+        log.Append(6.0, "six");
+        QVERIFY(QFile::exists(path + ".2"));
+        log.Remove();
+        QVERIFY(!log.Exists());
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // A log is created for the user alone, whatever the umask says.
+    void aNewLogIsPrivate()
+    {
+        QTemporaryDir dir;
+        const mode_t old = ::umask(0);
+        RecoveryLog log(dir.filePath("Journal.cds.recovery").toStdString());
+        log.Append(1.0, "one");
+        ::umask(old);
+        struct stat st{};
+        QCOMPARE(::stat(dir.filePath("Journal.cds.recovery").toLocal8Bit().constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 
     void anUnreadableLogIsSetAsideNotDeleted()
