@@ -17,7 +17,9 @@ namespace {
 // limit from the length of the journal's path.
 sockaddr_un AddressFor(const QString& journalPath, socklen_t& length)
 {
-    const QString canonical = QFileInfo(journalPath).absoluteFilePath();
+    // Every name of one journal (a link into a synced folder, say) reaches the same run.
+    const QFileInfo info(journalPath);
+    const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     const QByteArray key = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
     const QByteArray name = "quillmere-" + QByteArray::number(::getuid()) + "-" + key;
     sockaddr_un address{};

@@ -7,6 +7,8 @@
 #include "storage/datetime.h"
 #include "storage/recovery.h"
 
+#include <QDate>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,6 +95,78 @@ private Q_SLOTS:
             QCOMPARE(Tool({"list", journal}).exitCode, 0);
         }
         QCOMPARE(Tool({"put", journal, "2010-09-09", body}).exitCode, 0);
+    }
+
+    // A recovery log that a run of the program left (it did not close) goes into the
+    // journal before put stores its day, and is removed, so that the program's next start
+    // cannot store the log's older text over the day put; a log that cannot be read is kept.
+    void putTakesBackALeftoverRecoveryLogFirst_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("a log of two days") << true;
+        QTest::newRow("a log that cannot be read") << false;
+    }
+    void putTakesBackALeftoverRecoveryLogFirst()
+    {
+        QFETCH(bool, readable);
+        QTemporaryDir dir;
+        const QString journal = dir.filePath("Journal.cds");
+        const QString body = dir.filePath("body.rtf");
+        QVERIFY(WriteFile(body, "{\\rtf1 old}"));
+        QCOMPARE(Tool({"put", journal, "2010-09-08", body}).exitCode, 0);
+        const QString logPath = journal + ".recovery";
+        if (readable) {
+            quill::RecoveryLog log(logPath.toStdString());
+            log.Append(kDay20100908, "{\\rtf1 from the log}");
+            log.Append(kDay20100908 + 1, "{\\rtf1 only in the log}");
+        } else {
+            QVERIFY(WriteFile(logPath, "no log"));
+        }
+        QVERIFY(WriteFile(body, "{\\rtf1 put}"));
+        const ToolRun put = Tool({"put", journal, "2010-09-08", body});
+        QCOMPARE(put.exitCode, 0);
+        QVERIFY(!QFile::exists(logPath));
+        QCOMPARE(Tool({"get", journal, "2010-09-08"}).out, QByteArray("{\\rtf1 put}"));
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        if (readable) {
+            QCOMPARE(put.err, ("quillmere-tool: stored 2 entries from the recovery log " + logPath +
+                               " that a run of Quillmere left\n").toUtf8());
+            QCOMPARE(Tool({"get", journal, "2010-09-09"}).out, QByteArray("{\\rtf1 only in the log}"));
+        } else {
+            QCOMPARE(put.err, ("quillmere-tool: the recovery log " + logPath + " could not be read; it is kept as " +
+                               logPath + "-" + today + "\n").toUtf8());
+            QCOMPARE(ReadFile(logPath + "-" + today), QByteArray("no log"));
+        }
+    }
+
+    // A journal reached through a symbolic link has one lock, whichever name it is opened by.
+    void oneLockWhicheverNameLeadsToTheJournal_data()
+    {
+        QTest::addColumn<bool>("programOpensTheLink");
+        QTest::newRow("the program has the link, put names the file") << true;
+        QTest::newRow("the program has the file, put names the link") << false;
+    }
+    void oneLockWhicheverNameLeadsToTheJournal()
+    {
+        QFETCH(bool, programOpensTheLink);
+        QTemporaryDir data, synced;
+        const QString file = synced.filePath("Journal.cds");
+        const QString link = data.filePath("Journal.cds");
+        const QString body = data.filePath("body.rtf");
+        QVERIFY(WriteFile(body, "{\\rtf1}"));
+        QCOMPARE(Tool({"put", file, "2010-09-08", body}).exitCode, 0);
+        QVERIFY(QFile::link(file, link));
+        const QByteArray before = ReadFile(file);
+        {
+            const quill::JournalLock program((programOpensTheLink ? link : file).toStdString());
+            QVERIFY(program.Held());
+            const ToolRun refused = Tool({"put", programOpensTheLink ? file : link, "2010-09-09", body});
+            QCOMPARE(refused.exitCode, 1);
+            QCOMPARE(refused.err, QByteArray("the journal is open in Quillmere\n"));
+            QCOMPARE(ReadFile(file), before);
+        }
+        QVERIFY(QFileInfo(synced.filePath("Journal.cds.lock")).exists());
+        QVERIFY(!QFileInfo(data.filePath("Journal.cds.lock")).exists());
     }
 
     // A failure prints the system's text and exits with 1, leaving every file as it was;
