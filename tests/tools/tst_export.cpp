@@ -131,7 +131,10 @@ private Q_SLOTS:
     void entriesOfTheSameDay();
     void progressLineForEachYear();
     void aRowWithABadDateIsLeftOut();
-    void forceWritesIntoAFolderThatIsNotEmpty();
+    void forceReplacesOnlyWhatAnExportWrote_data();
+    void forceReplacesOnlyWhatAnExportWrote();
+    void aFullDiskIsNamed_data();
+    void aFullDiskIsNamed();
     void failures_data();
     void failures();
     void wrongUse_data();
@@ -542,16 +545,88 @@ void ExportTest::aRowWithABadDateIsLeftOut()
     }
 }
 
-// --force writes into a folder that holds files, replacing those of the export and keeping
-// the others.
-void ExportTest::forceWritesIntoAFolderThatIsNotEmpty()
+// --force writes into a folder that holds files, replacing those an earlier export wrote
+// and keeping the others; a file of the user's own where the export would write one, or a
+// symbolic link anywhere in the folder, is refused by name, and nothing outside is written.
+void ExportTest::forceReplacesOnlyWhatAnExportWrote_data()
 {
-    QVERIFY(QDir().mkpath(Out() + QStringLiteral("/2021")));
+    QTest::addColumn<QString>("inTheWay"); // "" or what is planted before the second export
+    QTest::addColumn<QString>("message");  // with OUT for the folder
+    QTest::newRow("files of an earlier export") << "" << "";
+    QTest::newRow("the user's own index.html")
+        << "own index" << "Cannot write OUT/index.html: an earlier export did not write it (--force replaces only the files of an earlier export)";
+    QTest::newRow("a link to a file outside") << "link" << "Cannot export into OUT: OUT/style.css is a symbolic link";
+    QTest::newRow("a year's folder that is a link") << "folder link" << "Cannot export into OUT: OUT/2021 is a symbolic link";
+}
+
+void ExportTest::forceReplacesOnlyWhatAnExportWrote()
+{
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, message);
+    QCOMPARE(Export().exitCode, 0);
+    QVERIFY(QFile::exists(Out() + QStringLiteral("/.quillmere-export")));
     QVERIFY(WriteFile(Out() + QStringLiteral("/notes.txt"), "mine"));
-    QVERIFY(WriteFile(Out() + QStringLiteral("/2021/2021-03.html"), "an older export"));
-    QCOMPARE(Export({QStringLiteral("--force")}).exitCode, 0);
+    QVERIFY(WriteFile(Out() + QStringLiteral("/2021/2021-03.html"), "changed since"));
+    const QString victim = dir_.filePath(QStringLiteral("victim.txt"));
+    QVERIFY(WriteFile(victim, "outside"));
+    if (inTheWay == QLatin1String("own index")) {
+        QVERIFY(QFile::remove(Out() + QStringLiteral("/index.html")));
+        QVERIFY(WriteFile(dir_.filePath(QStringLiteral("manifest")), ReadFile(Out() + QStringLiteral("/.quillmere-export")).replace("index.html\n", "")));
+        QVERIFY(QFile::remove(Out() + QStringLiteral("/.quillmere-export")));
+        QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("manifest")), Out() + QStringLiteral("/.quillmere-export")));
+        QVERIFY(WriteFile(Out() + QStringLiteral("/index.html"), "my own page"));
+    }
+    if (inTheWay == QLatin1String("link")) {
+        QVERIFY(QFile::remove(Out() + QStringLiteral("/style.css")));
+        QVERIFY(QFile::link(QStringLiteral("../victim.txt"), Out() + QStringLiteral("/style.css")));
+    }
+    if (inTheWay == QLatin1String("folder link")) {
+        QVERIFY(QDir(Out() + QStringLiteral("/2021")).removeRecursively());
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(QFile::link(dir_.filePath(QStringLiteral("elsewhere")), Out() + QStringLiteral("/2021")));
+    }
+    const ToolRun run = Export({QStringLiteral("--force")});
+    QCOMPARE(ReadFile(victim), QByteArray("outside"));
+    QCOMPARE(QDir(dir_.filePath(QStringLiteral("elsewhere"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QCOMPARE(ReadFile(Out() + QStringLiteral("/notes.txt")), QByteArray("mine"));
-    QVERIFY(ReadText(Out() + QStringLiteral("/2021/2021-03.html")).contains(QLatin1String("Red text")));
+    if (message.isEmpty()) {
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(ReadText(Out() + QStringLiteral("/2021/2021-03.html")).contains(QLatin1String("Red text")));
+    } else {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.endsWith(message.replace(QStringLiteral("OUT"), Out()).toUtf8() + '\n'), run.err.constData());
+        if (inTheWay == QLatin1String("own index"))
+            QCOMPARE(ReadFile(Out() + QStringLiteral("/index.html")), QByteArray("my own page"));
+    }
+    QCOMPARE(QDir(Out()).entryList({QStringLiteral(".*.partial-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A disk that fills up while the export writes: the file it was writing is named with the
+// system's reason, and no half-written file is left. A small file system of the test's own
+// (a mount namespace) stands for the full disk.
+void ExportTest::aFullDiskIsNamed_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("html") << "html";
+    QTest::newRow("markdown") << "markdown";
+}
+
+void ExportTest::aFullDiskIsNamed()
+{
+    QFETCH(QString, format);
+    QVERIFY(QDir().mkpath(Out()));
+    const QString script = QStringLiteral("mount -t tmpfs -o size=16k quillmere-test \"$1\" || exit 99; shift; exec \"$@\"");
+    QProcess run;
+    run.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), Out(),
+                                          QStringLiteral(QUILLMERE_TOOL), QStringLiteral("export"), SamplesJournal(), Out(),
+                                          QStringLiteral("--force"), QStringLiteral("--format"), format});
+    if (!run.waitForFinished(60000) || run.exitCode() == 99 || run.error() == QProcess::FailedToStart)
+        QSKIP("no mount namespace to make a small file system in");
+    const QByteArray err = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("\nCannot write %1/\\S+: No space left on device\n$").arg(QRegularExpression::escape(Out())))
+                 .match(QString::fromUtf8(err)).hasMatch(),
+             err.constData());
 }
 
 void ExportTest::failures_data()
@@ -568,14 +643,6 @@ void ExportTest::failures_data()
         << "file" << QStringList{SamplesJournal(), "OUT/export"} << "Cannot create the folder OUT/export: Not a directory";
     QTest::newRow("a year's folder that is a file")
         << "file as year" << QStringList{SamplesJournal(), "OUT", "--force"} << "Cannot create the folder OUT/2020: Not a directory";
-    QTest::newRow("full disk") << "full month page" << QStringList{SamplesJournal(), "OUT", "--force"}
-                               << "Cannot write OUT/2021/2021-03.html: No space left on device";
-    QTest::newRow("full disk, day file")
-        << "full day file" << QStringList{SamplesJournal(), "OUT", "--force", "--format", "markdown"}
-        << "Cannot write OUT/2021/2021-03-14.md: No space left on device";
-    QTest::newRow("full disk, picture")
-        << "full picture" << QStringList{SamplesJournal(), "OUT", "--force"}
-        << "Cannot write OUT/pictures/2022-07-04-1.png: No space left on device";
     QTest::newRow("no journal") << "" << QStringList{dir_.filePath("none.cds"), "OUT"}
                                 << QStringLiteral("No such file: ") + dir_.filePath("none.cds");
     QTest::newRow("not a journal") << "" << QStringList{QUILLMERE_SAMPLES_DIR "/rtf/links.rtf", "OUT"} << QString();
@@ -586,11 +653,6 @@ void ExportTest::failures()
     QFETCH(QString, setUp);
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    // Writes into /dev/full fail as writes to a full disk do, whatever the user's rights.
-    auto fullFile = [this](const QString& relative) {
-        QVERIFY(QDir().mkpath(QFileInfo(Out() + u'/' + relative).path()));
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), Out() + u'/' + relative));
-    };
     if (setUp == QLatin1String("file"))
         QVERIFY(WriteFile(Out(), "a file"));
     if (setUp == QLatin1String("file in folder")) {
@@ -601,13 +663,6 @@ void ExportTest::failures()
         QVERIFY(QDir().mkpath(Out()));
         QVERIFY(WriteFile(Out() + QStringLiteral("/2020"), "mine"));
     }
-    if (setUp == QLatin1String("full month page"))
-        fullFile(QStringLiteral("2021/2021-03.html"));
-    if (setUp == QLatin1String("full day file"))
-        fullFile(QStringLiteral("2021/2021-03-14.md"));
-    if (setUp == QLatin1String("full picture"))
-        fullFile(QStringLiteral("pictures/2022-07-04-1.png"));
-
     arguments.replaceInStrings(QStringLiteral("OUT"), Out());
     const ToolRun run = Tool(QStringList{QStringLiteral("export")} + arguments);
     QCOMPARE(run.exitCode, 1);
