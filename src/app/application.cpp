@@ -72,8 +72,10 @@ void WatchStopSignals()
 
 QuillmereApplication::QuillmereApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // No display name of its own: Qt would append it to every window's title on X11 ("Error —
+    // Quillmere"), and each window's title is its own. The name is what the general error
+    // report's box is titled with.
     setApplicationName(QStringLiteral("Quillmere"));
-    setApplicationDisplayName(QStringLiteral("Quillmere"));
     // The desktop entry installed with the program: docks and Wayland match windows by it.
     setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
 }

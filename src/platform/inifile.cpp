@@ -155,8 +155,12 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     }
     try {
         ReplaceFile(path_.toStdString(), {std::string_view(updated.constData(), static_cast<std::size_t>(updated.size()))});
-    } catch (const std::exception&) {
-        throw std::runtime_error("Unable to write to " + path_.toStdString());
+    } catch (const std::exception& e) {
+        // The system's reason (or the disk's room) follows the file's name, after a blank line.
+        const std::string failure = e.what();
+        const auto reason = failure.find("\n\n");
+        throw std::runtime_error("Unable to write to " + path_.toStdString() +
+                                 (reason == std::string::npos ? std::string() : failure.substr(reason)));
     }
     data_ = updated;
 }

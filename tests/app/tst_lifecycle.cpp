@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(!frmMain->Closed());
         quill::testing::SetReadOnlyFolders(false);
         QCOMPARE(run.dialogs().texts(), QStringList{"Unable to write to " + run.path("FontSettings.Ini") +
-                                                    "\n\nChoose Retry to write it again, or Cancel to go back to "
+                                                    "\n\nPermission denied.\n\nChoose Retry to write it again, or Cancel to go back to "
                                                     "the journal."});
         QCOMPARE(run.dialogs().boxes[0].buttons, (QStringList{"Retry", "Cancel"}));
         run.finish();

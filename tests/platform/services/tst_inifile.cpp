@@ -121,7 +121,7 @@ private Q_SLOTS:
             ini.WriteString("Font", "Name", "New");
             QFAIL("written");
         } catch (const std::exception& e) {
-            QCOMPARE(QString(e.what()), "Unable to write to " + path);
+            QCOMPARE(QString(e.what()), "Unable to write to " + path + "\n\nPermission denied.");
         }
         QCOMPARE(Read(path), QByteArray("[Font]\nName=Old\n"));
         QCOMPARE(ini.ReadString("Font", "Name", ""), QString("Old"));
