@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/appstyle.h"
+#include "app/encryption.h"
 #include "app/safekeeping.h"
 #include "app/tfrmcalendar.h"
 #include "app/tfrmlogin.h"
@@ -85,12 +86,18 @@ Program::Program()
     }
     raiseRequests_ = std::make_unique<RaiseRequests>(DataFile("Journal.cds"));
     QObject::connect(raiseRequests_.get(), &RaiseRequests::raiseRequested, [] { BringToFront(); });
+    for (const char* name : {"Journal.cds", "Settings.cds"})
+        if (const QString notice = ReadableByOthersNotice(DataFile(name)); !notice.isEmpty())
+            qWarning("%s", qPrintable(notice));
     // Said now, before anything is written that could not be saved.
     if (const QString notice = DataFolderWritabilityNotice(); !notice.isEmpty())
         ShowError(nullptr, notice);
     // New files of a run killed while it wrote them; with the lock held nobody writes them.
     for (const char* name : {"Journal.cds", "Settings.cds"})
         RemoveUnfinishedReplacements(DataFile(name).toStdString());
+    // A rewrite under a new password that a kill interrupted is finished or undone first.
+    encryption_ = std::make_unique<JournalEncryption>();
+    journalEncryption = encryption_.get();
     // The run ends when the main window's close sequence says so, not when some window
     // (the password prompt, say) happens to be the last one shown.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -98,7 +105,10 @@ Program::Program()
     // Data files that cannot be read (and were not replaced by a backup) end the run here:
     // no editor is shown whose entries could not be stored, no gate opens without its
     // password.
-    if (!main->tblJournal.Active() || !Create(windows_, frmLogin, nullptr)->tblPassword.Active()) {
+    // Sealed files are not open yet: the password prompt opens them.
+    const bool journalReady = main->tblJournal.Active() || main->JournalLocked();
+    const TfrmLogin* login = journalReady ? Create(windows_, frmLogin, nullptr) : nullptr;
+    if (!login || !(login->tblPassword.Active() || login->SettingsLocked())) {
         unreadable_ = true;
         DestroyWindows();
         return;
@@ -116,6 +126,8 @@ Program::Program()
 Program::~Program()
 {
     DestroyWindows();
+    if (journalEncryption == encryption_.get())
+        journalEncryption = nullptr;
 }
 
 int Program::Run()

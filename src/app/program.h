@@ -9,6 +9,7 @@
 
 namespace quill {
 
+class JournalEncryption;
 class RaiseRequests;
 
 // The windows of a run: created in their fixed order at start (the journal opens with the
@@ -41,6 +42,7 @@ public:
 
 private:
     std::unique_ptr<JournalLock> lock_;
+    std::unique_ptr<JournalEncryption> encryption_;
     std::unique_ptr<RaiseRequests> raiseRequests_; // a second start asks this run to come up
     std::vector<std::unique_ptr<QWidget>> windows_;
     bool unreadable_ = false; // a data file could not be read: the run ended at start

@@ -8,9 +8,12 @@
 #include "storage/recovery.h"
 
 #include <QDate>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QtGlobal>
+
+#include <sys/stat.h>
 
 namespace quill {
 
@@ -205,6 +208,17 @@ QString RunRecovery::KeptNotice() const
         return {};
     return QStringLiteral("What was written is kept in %1 and comes back the next time Quillmere starts.")
         .arg(Native(log_.Path()));
+}
+
+QString ReadableByOthersNotice(const QString& file)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || (st.st_mode & 0077) == 0)
+        return {};
+    return QStringLiteral("Quillmere: %1 can be read by other users of this computer (mode %2); \"chmod 600\" keeps it "
+                          "to you alone.")
+        .arg(Native(file.toStdString()))
+        .arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
 }
 
 QString DataFolderWritabilityNotice()

@@ -50,6 +50,8 @@ public:
     void Keep(double date, std::string_view body);
     // Entries that could not be appended yet.
     bool HasUnkept() const { return !unkept_.empty(); }
+    // The key that seals the records from now on and opens those of the log; none: plain.
+    void SetSealKey(std::shared_ptr<const SealKey> key) { log_.SetSealKey(std::move(key)); }
 
     // Everything the log held is in the journal now: the log goes.
     void Discard();
@@ -71,6 +73,10 @@ private:
     bool failing_ = false; // the last append failed and the user was told
     std::uint64_t compacted_ = 0; // the log's size after its last compaction
 };
+
+// A line for standard error when `file` can be read by other users of the computer (its
+// mode is left as the user set it); "" otherwise.
+QString ReadableByOthersNotice(const QString& file);
 
 // What to tell the user at start when the data folder cannot be written: entries written
 // in this run could not be saved. Empty when it can be.

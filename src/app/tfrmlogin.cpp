@@ -3,7 +3,11 @@
 #include "app/safekeeping.h"
 
 #include "app/appstyle.h"
+#include "app/encryption.h"
+#include "app/journalstore.h"
 #include "app/tfrmmain.h"
+#include "app/tfrmsettings.h"
+#include "platform/datadir.h"
 #include "platform/ansi.h"
 #include "platform/dialogs.h"
 
@@ -51,7 +55,10 @@ TfrmLogin::~TfrmLogin()
 
 void TfrmLogin::FormCreate()
 {
-    OpenOrRestoreBackup(tblPassword, [this] { OpenSettingsTable(tblPassword); }, this);
+    // Sealed settings are opened by the password that unlocks them.
+    settingsLocked_ = journalEncryption && journalEncryption->Sealed();
+    if (!settingsLocked_)
+        OpenOrRestoreBackup(tblPassword, [this] { OpenSettingsTable(tblPassword); }, this);
 }
 
 void TfrmLogin::showEvent(QShowEvent* event)
@@ -72,15 +79,19 @@ void TfrmLogin::FormActivate()
 void TfrmLogin::btnLoginClick()
 {
     try {
-        // Settings that could not be read never let anyone in.
-        if (!tblPassword.Active()) {
-            ShowError(this, QStringLiteral("The settings could not be read, so the password cannot be checked."));
-            return;
-        }
-        if (!tblPassword.IsEmpty() && FromAnsi(tblPasswordPassword.AsString()) != edtPassword->text()) {
-            ShowInformation(this, QStringLiteral("Invalid Password."));
-            edtPassword->setFocus();
-            return;
+        if (settingsLocked_) {
+            if (!Unlock(edtPassword->text()))
+                return;
+        } else {
+            // Settings that could not be read never let anyone in.
+            if (!tblPassword.Active()) {
+                ShowError(this, QStringLiteral("The settings could not be read, so the password cannot be checked."));
+                return;
+            }
+            if (!tblPassword.IsEmpty() && FromAnsi(tblPasswordPassword.AsString()) != edtPassword->text()) {
+                Refuse();
+                return;
+            }
         }
         if (frmMain)
             frmMain->SetLoginPassed(true);
@@ -88,6 +99,61 @@ void TfrmLogin::btnLoginClick()
     } catch (const std::exception& e) {
         ShowError(this, QString::fromUtf8(e.what()));
     }
+}
+
+void TfrmLogin::Refuse()
+{
+    ShowInformation(this, QStringLiteral("Invalid Password."));
+    edtPassword->setFocus();
+}
+
+bool TfrmLogin::Unlock(const QString& password)
+{
+    const std::shared_ptr<const SealKey> key = journalEncryption->DeriveFor(password);
+    // A file this key does not open is taken for a wrong password: the settings when they
+    // are sealed, else the journal. Whether it is damaged instead, only a right password
+    // tells; the derivation takes as long either way.
+    auto opens = [&](MemTable& table, const std::function<void()>& open) {
+        table.SetSealKey(key);
+        try {
+            open();
+            return true;
+        } catch (const SealError& e) {
+            table.Close();
+            return e.kind() != SealError::Kind::WrongKey;
+        } catch (const std::exception&) {
+            table.Close();
+            return true; // damaged: said below, where its backups are offered
+        }
+    };
+    const bool settingsSealed = IsSealedFile((DataDirectory() + QStringLiteral("Settings.cds")).toStdString());
+    if (!key || !opens(tblPassword, [this] { OpenSettingsTable(tblPassword); })) {
+        Refuse();
+        return false;
+    }
+    if (!settingsSealed && frmMain) {
+        // Plain settings beside a sealed journal: the journal's key decides.
+        MemTable probe("tblJournal");
+        DeclareJournalFields(probe);
+        if (!opens(probe, [&probe] { quill::OpenJournal(probe); })) {
+            Refuse();
+            return false;
+        }
+        probe.Close();
+    }
+    settingsLocked_ = false;
+    journalEncryption->Unlocked(password, key);
+    if (!tblPassword.Active() && !OpenOrRestoreBackup(tblPassword, [this] { OpenSettingsTable(tblPassword); }, this)) {
+        reject();
+        return false;
+    }
+    if (frmMain && !frmMain->OpenJournalTable(key)) {
+        reject();
+        return false;
+    }
+    if (frmSettings)
+        frmSettings->FormCreate(); // the default font is known now
+    return true;
 }
 
 void TfrmLogin::btnExitClick()

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <memory>
+
 namespace quill {
 
 // The password prompt shown once at start. It owns the settings table.
@@ -35,10 +37,22 @@ public:
     void btnLoginClick();
     void btnExitClick();
 
+    // Sealed settings wait for the password, which opens them.
+    bool SettingsLocked() const { return settingsLocked_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
+
+private:
+    // The password opens the sealed files: the settings first (a wrong password opens
+    // nothing), then the journal. False for a wrong password; the run ends when a file
+    // cannot be read and the user chose to quit.
+    bool Unlock(const QString& password);
+    void Refuse();
+
+    bool settingsLocked_ = false;
 };
 
 extern TfrmLogin* frmLogin;

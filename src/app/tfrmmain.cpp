@@ -3,6 +3,7 @@
 #include "app/safekeeping.h"
 
 #include "app/appstyle.h"
+#include "app/encryption.h"
 #include "app/settingsstore.h"
 #include "app/tfrmcalendar.h"
 #include "app/tfrmlogin.h"
@@ -288,14 +289,26 @@ void TfrmMain::FormCreate()
     typingPause_->setInterval(kTypingPauseMs);
     connect(typingPause_, &QTimer::timeout, this, &TfrmMain::KeepTypedEntry);
     recovery_ = std::make_unique<RunRecovery>(JournalRecoveryLog());
+    // A sealed journal waits for the password prompt, which derives its key.
+    journalLocked_ = journalEncryption && journalEncryption->Sealed();
+    if (!journalLocked_)
+        OpenJournalTable();
+}
+
+bool TfrmMain::OpenJournalTable(std::shared_ptr<const SealKey> key)
+{
+    journalLocked_ = false;
+    tblJournal.SetSealKey(key);
+    recovery_->SetSealKey(key);
     // A journal that cannot be read ends the run before anything could be typed into it.
-    if (!OpenOrRestoreBackup(tblJournal, [this] { OpenJournal(tblJournal); }, this))
-        return;
+    if (!OpenOrRestoreBackup(tblJournal, [this] { quill::OpenJournal(tblJournal); }, this))
+        return false;
     try {
         recoveryNotice_ = recovery_->Replay(tblJournal, journalFields);
     } catch (const std::exception& e) {
         ShowError(this, What(e));
     }
+    return true;
 }
 
 void TfrmMain::KeepTypedEntry()

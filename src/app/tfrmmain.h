@@ -112,6 +112,13 @@ public:
     bool FormClose();
     bool Closed() const { return closed_; }
 
+    // A sealed journal is opened by the password prompt, with the key it derives; until
+    // then it is locked. Returns false when the journal cannot be read and the user chose
+    // to quit (the table is closed then).
+    bool JournalLocked() const { return journalLocked_; }
+    bool OpenJournalTable(std::shared_ptr<const SealKey> key = {});
+    RunRecovery& Recovery() { return *recovery_; }
+
     // Journal and settings.
     void LoadEntry();
     // Stores the entry, and appends it to the recovery log so that a crash cannot lose it.
@@ -231,6 +238,7 @@ private:
     int keptRevision_ = -1;
     std::unique_ptr<RunRecovery> recovery_;
     QString recoveryNotice_;
+    bool journalLocked_ = false;
 };
 
 extern TfrmMain* frmMain;

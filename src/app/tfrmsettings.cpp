@@ -1,6 +1,8 @@
 #include "app/tfrmsettings.h"
 
 #include "app/appstyle.h"
+#include "app/encryption.h"
+#include "app/tfrmmain.h"
 #include "app/tfrmlogin.h"
 #include "platform/ansi.h"
 #include "platform/dialogs.h"
@@ -55,6 +57,9 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
 
     DBEdit1 = new TDBEdit(frmLogin->tblPassword, frmLogin->tblPasswordPassword, RbPanel8);
     DBEdit1->setGeometry(32, 48, 169, 24);
+    // Longer than the settings row holds: a password that seals the files is not stored, and
+    // one that would be stored is checked at Save.
+    DBEdit1->setMaxLength(JournalEncryption::kLongestPassword);
     DBEdit1->setFont(arial13);
     DBEdit1->installEventFilter(this);
 
@@ -188,6 +193,11 @@ void TfrmSettings::showEvent(QShowEvent* event)
 
 void TfrmSettings::FormActivate()
 {
+    // Sealed files keep no password: the field shows the one typed at the prompt.
+    const bool sealed = journalEncryption && journalEncryption->Sealed();
+    DBEdit1->SetBound(!sealed);
+    if (sealed)
+        DBEdit1->setText(journalEncryption->Password());
     DBEdit1->setFocus();
 }
 
@@ -196,16 +206,97 @@ void TfrmSettings::FontComboBox1Enter()
     FontComboBox1->view()->setMinimumWidth(250);
 }
 
+std::optional<TfrmSettings::PasswordPlan> TfrmSettings::PlanPassword(const QString& typed)
+{
+    if (!journalEncryption)
+        return PasswordPlan{};
+    const bool sealed = journalEncryption->Sealed();
+    const QString current = sealed ? journalEncryption->Password() : FromAnsi(frmLogin->tblPasswordPassword.AsString());
+    if (typed == current)
+        return PasswordPlan{};
+    if (typed.size() > JournalEncryption::kLongestPassword) {
+        ShowError(this, QStringLiteral("A password can have at most %1 characters.").arg(JournalEncryption::kLongestPassword));
+        return std::nullopt;
+    }
+    if (sealed && typed.isEmpty()) {
+        const std::optional<QString> confirmed = CurrentDialogs().AskPassword(
+            this, QStringLiteral("Edit Password"),
+            QStringLiteral("Your journal will be stored without encryption: anyone who can read its files can read "
+                           "it. Enter your current password to go on."));
+        if (!confirmed)
+            return std::nullopt;
+        if (*confirmed != current) {
+            ShowInformation(this, QStringLiteral("Invalid Password."));
+            return std::nullopt;
+        }
+        return PasswordPlan{true, nullptr};
+    }
+    if (sealed)
+        return PasswordPlan{true, JournalEncryption::DeriveNew(typed)};
+    if (typed.isEmpty())
+        return PasswordPlan{};
+    const int choice = CurrentDialogs().Ask(
+        this, MessageKind::Information, QStringLiteral("Edit Password"),
+        QStringLiteral("Encrypt your journal with this password? Without the password nobody, not even you, can read it "
+                       "again. The earlier version of this program will no longer open it."),
+        {QStringLiteral("Encrypt"), QStringLiteral("Not Now")});
+    if (choice == 0)
+        return PasswordPlan{true, JournalEncryption::DeriveNew(typed)};
+    if (const QString why = WhyPlainCannotKeep(typed); !why.isEmpty()) {
+        ShowError(this, why);
+        return std::nullopt;
+    }
+    return PasswordPlan{};
+}
+
+bool TfrmSettings::RewriteFiles(const PasswordPlan& plan, const QString& typed, const std::string& storedPassword)
+{
+    MemTable& table = frmLogin->tblPassword;
+    try {
+        const QString notice = journalEncryption->Rewrite({frmMain->tblJournal, table, frmMain->Recovery()}, plan.key, typed);
+        if (!notice.isEmpty())
+            ShowInformation(this, notice);
+        return true;
+    } catch (const std::exception& e) {
+        // Every file is as it was: so is the row, which goes back into editing.
+        table.Edit();
+        frmLogin->tblPasswordPassword.SetAsString(storedPassword);
+        ShowError(this, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 void TfrmSettings::btnSaveClick()
 {
     try {
         MemTable& table = frmLogin->tblPassword;
+        const QString typed = DBEdit1->text();
+        const std::optional<PasswordPlan> plan = PlanPassword(typed);
+        if (!plan)
+            return;
+        const std::string storedPassword = frmLogin->tblPasswordPassword.AsString();
         const auto face = ToAnsi(SelectedFace());
         frmLogin->tblPasswordFontName.SetAsString(face ? *face : std::string());
         SpinEdit1->interpretText();
         frmLogin->tblPasswordFontSize.SetAsInteger(SpinEdit1->value());
         frmLogin->tblPasswordFontColor.SetAsInteger(static_cast<std::int32_t>(ColorBox1->Selected()));
+        if (plan->rewrite) {
+            // A sealed file keeps nothing of its password; one plain again has none.
+            DBEdit1->SetBound(false);
+            frmLogin->tblPasswordPassword.SetAsString(std::string());
+        } else if (journalEncryption && !journalEncryption->Sealed() &&
+                   typed != FromAnsi(frmLogin->tblPasswordPassword.AsString())) {
+            if (const auto password = ToAnsi(typed))
+                frmLogin->tblPasswordPassword.SetAsString(*password);
+        }
         table.Post();
+        if (plan->rewrite) {
+            if (!RewriteFiles(*plan, typed, storedPassword))
+                return;
+        } else {
+            // A password set is on disk at once, so that a crash cannot leave the diary without it.
+            table.Save();
+        }
         accept();
     } catch (const std::exception& e) {
         ShowError(this, QString::fromUtf8(e.what()));

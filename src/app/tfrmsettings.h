@@ -12,7 +12,12 @@
 #include <QDialog>
 #include <QSpinBox>
 
+#include <memory>
+#include <optional>
+
 namespace quill {
+
+class SealKey;
 
 // Edits the password and the default editor font of the settings row, and carries the
 // "Skip empty entries" switch. The main window puts the row into editing before showing it.
@@ -58,6 +63,18 @@ protected:
     void reject() override;
 
 private:
+    // What Save does with the password typed: keep it in the settings row, or rewrite the
+    // files sealed under its key (or plain again, without one). Nothing when the user must
+    // change something first (the window stays open then).
+    struct PasswordPlan {
+        bool rewrite = false;
+        std::shared_ptr<const SealKey> key;
+    };
+    std::optional<PasswordPlan> PlanPassword(const QString& typed);
+    // Rewrites the files as planned, the row already posted; false when that failed (said,
+    // and the row back in editing).
+    bool RewriteFiles(const PasswordPlan& plan, const QString& typed, const std::string& storedPassword);
+
     void BuildSpellingPanel();
     QString automaticLanguage_; // shown for settings that name no language
 };

@@ -20,9 +20,21 @@ TDBEdit::~TDBEdit()
     table_.DetachDataLink(this);
 }
 
+void TDBEdit::SetBound(bool bound)
+{
+    if (bound == bound_)
+        return;
+    bound_ = bound;
+    userEdited_ = false;
+    if (bound_)
+        RecordChanged();
+    else
+        setReadOnly(false);
+}
+
 void TDBEdit::UpdateRecord()
 {
-    if (!userEdited_)
+    if (!bound_ || !userEdited_)
         return;
     const auto bytes = ToAnsi(text());
     if (!bytes) {
@@ -49,7 +61,7 @@ void TDBEdit::UpdateRecord()
 void TDBEdit::RecordChanged()
 {
     // A value this editor just stored is already shown; anything else is read again.
-    if (loading_)
+    if (loading_ || !bound_)
         return;
     const TableState state = table_.State();
     const bool editing = state == TableState::Edit || state == TableState::Insert;

@@ -18,6 +18,11 @@ public:
     TDBEdit(MemTable& table, Field& field, QWidget* parent = nullptr);
     ~TDBEdit() override;
 
+    // An unbound editor is a plain text field: it neither shows the field nor stores into
+    // it, until it is bound again (and then shows the field's value).
+    void SetBound(bool bound);
+    bool Bound() const { return bound_; }
+
 private:
     void UpdateRecord() override;
     void RecordChanged() override;
@@ -26,6 +31,7 @@ private:
     Field& field_;
     bool userEdited_ = false;
     bool loading_ = false;
+    bool bound_ = true;
 };
 
 } // namespace quill

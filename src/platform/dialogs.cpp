@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QImageReader>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -201,6 +202,17 @@ public:
             options |= QAbstractPrintDialog::PrintToFile;
         dialog.setOptions(options);
         return dialog.exec() == QDialog::Accepted;
+    }
+
+    std::optional<QString> AskPassword(QWidget* parent, const QString& title, const QString& text) override
+    {
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(text);
+        dialog.setTextEchoMode(QLineEdit::Password);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -63,6 +64,8 @@ public:
     virtual QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options) = 0;
     // Sets up `printer` (range, copies, file) and returns false when the user cancels.
     virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer, const PrintChoice& choice) = 0;
+    // A password typed into a field that hides it; nullopt when the user cancels.
+    virtual std::optional<QString> AskPassword(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 Dialogs& CurrentDialogs();

@@ -125,23 +125,17 @@ int CreateUnfinished(const std::string& dir, const std::string& name, std::strin
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 1000; ++attempt) {
         temp = dir + "/" + UnfinishedPrefix(name) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // The user's alone, whatever the umask: a replacement then takes the old file's mode.
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-// Writes every piece; under a test write limit only what the limit lets through.
-bool WriteAll(int fd, std::vector<std::string_view> pieces)
+// Writes every piece, going on after interrupted and partial writes.
+bool WriteAllUnlimited(int fd, const std::vector<std::string_view>& pieces)
 {
-    if (g_writeLimit) {
-        std::size_t allowed = *g_writeLimit;
-        for (std::string_view& piece : pieces) {
-            piece = piece.substr(0, std::min(piece.size(), allowed));
-            allowed -= piece.size();
-        }
-    }
     std::size_t index = 0;
     std::size_t offset = 0; // into pieces[index]
     while (index < pieces.size()) {
@@ -173,6 +167,19 @@ bool WriteAll(int fd, std::vector<std::string_view> pieces)
         offset += left;
     }
     return true;
+}
+
+// Writes every piece; under a test write limit only what the limit lets through.
+bool WriteAll(int fd, std::vector<std::string_view> pieces)
+{
+    if (g_writeLimit) {
+        std::size_t allowed = *g_writeLimit;
+        for (std::string_view& piece : pieces) {
+            piece = piece.substr(0, std::min(piece.size(), allowed));
+            allowed -= piece.size();
+        }
+    }
+    return WriteAllUnlimited(fd, pieces);
 }
 
 // The bytes the file system holding `path` has free for the user; nullopt when unknown.
@@ -259,7 +266,21 @@ std::string ReplacementTarget(const std::string& path)
     return ReplacedFile(path);
 }
 
+FileContent FileContent::Of(const std::vector<std::string_view>& pieces)
+{
+    FileContent content;
+    content.pieces = pieces;
+    for (std::string_view piece : pieces)
+        content.size += piece.size();
+    return content;
+}
+
 void ReplaceFile(const std::string& linkOrFile, const std::vector<std::string_view>& pieces, const ReplaceSteps& steps)
+{
+    ReplaceFile(linkOrFile, FileContent::Of(pieces), steps);
+}
+
+void ReplaceFile(const std::string& linkOrFile, const FileContent& content, const ReplaceSteps& steps)
 {
     const std::string failure = "Cannot create file " + linkOrFile;
     auto fail = [&](const std::string& reason) -> TableError {
@@ -275,9 +296,7 @@ void ReplaceFile(const std::string& linkOrFile, const std::vector<std::string_vi
         throw failBecause(errno);
 
     const std::string dir = DirectoryOf(path);
-    std::size_t total = 0;
-    for (std::string_view piece : pieces)
-        total += piece.size();
+    const std::uint64_t total = content.size;
     // A disk that fills up halfway through is found out late; ask for the room first.
     if (const auto free = FreeSpaceAt(dir); free && *free < SpaceNeededFor(total))
         throw fail("The disk has " + SizeText(*free) + " free and the new file needs " + SizeText(total) +
@@ -303,7 +322,17 @@ void ReplaceFile(const std::string& linkOrFile, const std::vector<std::string_vi
             error = errno != 0 ? errno : EIO;
     };
     errno = 0;
-    step(WriteAll(fd.get(), pieces));
+    if (content.produce) {
+        // Under a test write limit, only what the limit lets through reaches the file.
+        std::uint64_t allowed = g_writeLimit.value_or(total);
+        step(content.produce([&](std::string_view bytes) {
+            bytes = bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), allowed)));
+            allowed -= bytes.size();
+            return WriteAllUnlimited(fd.get(), {bytes});
+        }));
+    } else {
+        step(WriteAll(fd.get(), content.pieces));
+    }
     if (error == 0 && g_writeLimit && total > *g_writeLimit)
         error = ENOSPC;
     if (error == 0 && g_corruptWrites && total > 0) {

@@ -33,6 +33,19 @@ struct ReplaceSteps {
     std::function<void(const std::string& oldFile)> beforeReplace;
 };
 
+// What a replacement writes: the concatenation of `pieces`, or, when `produce` is set, the
+// `size` bytes it gives to its writer (which returns false once a write failed) in order.
+struct FileContent {
+    std::vector<std::string_view> pieces;
+    std::uint64_t size = 0;
+    std::function<bool(const std::function<bool(std::string_view)>& write)> produce;
+
+    static FileContent Of(const std::vector<std::string_view>& pieces);
+};
+
+// Replaces a file with `content`, as the overload below does with pieces.
+void ReplaceFile(const std::string& path, const FileContent& content, const ReplaceSteps& steps = {});
+
 // Replaces a file with the concatenation of `pieces` (the file a symbolic link names, when
 // `path` is one, so that the link stays): they go to a new file in the same folder, which is flushed to disk, checked, and then renamed over the old one, so a
 // failure at any point leaves the old file as it was. A disk without room for the new file

@@ -3,6 +3,7 @@
 #include "storage/datetime.h"
 #include "storage/errors.h"
 #include "storage/fileio.h"
+#include "storage/sealed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -594,7 +595,7 @@ void MemTable::Scan(const std::function<void()>& visit)
         throw std::logic_error("table " + name_ + " is open; a scan reads a closed one");
     requireFile();
     try {
-        PacketStream stream(fileName_);
+        PacketStream stream(fileName_, sealKey_);
         columns_ = stream.columns();
         bindFields();
         requireIndexField();
@@ -623,9 +624,15 @@ void MemTable::requireFile() const
 void MemTable::load()
 {
     requireFile();
-    const Bytes data = ReadWholeFile(fileName_);
+    Bytes data = ReadWholeFile(fileName_);
     if (data.empty())
         fail("Missing data provider or data packet"); // emptied since it was looked at
+    fileSealed_ = LooksSealed(data.view());
+    if (fileSealed_) {
+        if (!sealKey_)
+            throw SealError(SealError::Kind::NoKey, "the file is encrypted");
+        data = OpenSealed(*sealKey_, data);
+    }
     Packet packet = ReadPacket(data);
     columns_ = std::move(packet.columns);
     tableAttributes_ = std::move(packet.tableAttributes);
@@ -789,10 +796,11 @@ namespace {
 // Reads a table file just written and says how it differs from the rows it was written
 // from, or "" when it holds them exactly. It passes over the file in a small window: fresh
 // from the disk's cache, that costs far less than holding a second copy of the journal.
-std::string ReadBackDifference(const std::string& file, std::size_t columns, const std::vector<const Row*>& rows)
+std::string ReadBackDifference(const std::string& file, const std::shared_ptr<const SealKey>& key, std::size_t columns,
+                               const std::vector<const Row*>& rows)
 {
     try {
-        PacketStream stream(file);
+        PacketStream stream(file, key);
         if (stream.columns().size() != columns)
             return "The new file read back with " + std::to_string(stream.columns().size()) + " columns instead of " +
                    std::to_string(columns) + ".";
@@ -816,6 +824,23 @@ std::string ReadBackDifference(const std::string& file, std::size_t columns, con
 
 void MemTable::writeFile()
 {
+    writeTo(fileName_, true);
+    fileSealed_ = sealKey_ != nullptr;
+}
+
+void MemTable::WriteCopy(const std::string& path) const
+{
+    writeTo(path, false);
+}
+
+void MemTable::MarkWritten()
+{
+    changed_ = 0;
+    fileSealed_ = sealKey_ != nullptr;
+}
+
+void MemTable::writeTo(const std::string& path, bool beforeReplace) const
+{
     std::vector<const Row*> rows;
     rows.reserve(rows_.size());
     for (const Row& row : rows_)
@@ -823,9 +848,21 @@ void MemTable::writeFile()
             rows.push_back(&row);
     const PacketBytes packet = WritePacket(columns_, tableAttributes_, rows);
     ReplaceSteps steps;
-    steps.verify = [&](const std::string& newFile) { return ReadBackDifference(newFile, columns_.size(), rows); };
-    steps.beforeReplace = beforeReplace_;
-    ReplaceFile(fileName_, packet.pieces(), steps);
+    steps.verify = [&](const std::string& newFile) {
+        return ReadBackDifference(newFile, sealKey_, columns_.size(), rows);
+    };
+    if (beforeReplace)
+        steps.beforeReplace = beforeReplace_;
+    if (!sealKey_) {
+        ReplaceFile(path, packet.pieces(), steps);
+        return;
+    }
+    FileContent sealed;
+    sealed.size = SealedSize(packet.size());
+    sealed.produce = [&, pieces = packet.pieces()](const std::function<bool(std::string_view)>& write) {
+        return WriteSealed(*sealKey_, pieces, write);
+    };
+    ReplaceFile(path, sealed, steps);
 }
 
 Row MemTable::newRow() const

@@ -15,6 +15,7 @@
 namespace quill {
 
 class MemTable;
+class SealKey;
 
 enum class FieldType { String, Integer, DateTime, Blob };
 
@@ -107,6 +108,19 @@ public:
     void SetIndexFieldNames(std::string names);
     bool LogChanges() const { return logChanges_; }
     void SetLogChanges(bool value);
+    // The key that opens and seals the table's file; none for a plain file. A sealed file
+    // cannot be opened without it, and a table with a key writes its file sealed.
+    void SetSealKey(std::shared_ptr<const SealKey> key) { sealKey_ = std::move(key); }
+    const std::shared_ptr<const SealKey>& SealKeyOf() const { return sealKey_; }
+    // Whether the file the table was last opened from or written to is sealed.
+    bool FileSealed() const { return fileSealed_; }
+    // Writes the table's rows to `path` as a close writes its file (sealed with its key when
+    // it has one, read back, renamed into place), leaving the table and its own file as they
+    // are: for rewriting every file under a new key before any of them takes its place.
+    void WriteCopy(const std::string& path) const;
+    // The rows as they are now are what the table's file holds (it was just replaced by a
+    // copy written with WriteCopy): nothing is left to write.
+    void MarkWritten();
     // A step the close runs on the table's file just before a new one replaces it, once
     // the new one is written and read back whole (keeping a backup of it, say).
     void SetBeforeReplace(std::function<void(const std::string& oldFile)> step) { beforeReplace_ = std::move(step); }
@@ -175,6 +189,7 @@ private:
     bool sameKey(const Row& a, const Row& b) const;
     void discard();
     void writeFile();
+    void writeTo(const std::string& path, bool beforeReplace) const;
     Row newRow() const;
     const Row* currentRow() const;
 
@@ -184,6 +199,8 @@ private:
     std::string indexFieldNames_;
     bool logChanges_ = true;
     std::function<void(const std::string&)> beforeReplace_;
+    std::shared_ptr<const SealKey> sealKey_;
+    bool fileSealed_ = false;
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<DataLink*> links_;
 

@@ -1,6 +1,7 @@
 #include "storage/packet.h"
 
 #include "storage/errors.h"
+#include "storage/sealed.h"
 
 #include <algorithm>
 #include <array>
@@ -340,6 +341,7 @@ struct PacketStream::Window {
     }
 
     int fd = -1;
+    std::unique_ptr<SealedReader> sealed; // the file's plain bytes when it is sealed
     bool atEnd = false;
     std::shared_ptr<std::string> buffer;
     std::size_t filled = 0;
@@ -361,28 +363,45 @@ struct PacketStream::Window {
         filled = kept;
         pos = 0;
         while (filled < buffer->size()) {
-            const ssize_t n = ::read(fd, buffer->data() + filled, buffer->size() - filled);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw TableError("Cannot read file " + path);
+            const std::size_t n = sealed ? sealed->Read(buffer->data() + filled, buffer->size() - filled)
+                                         : ReadFile(buffer->data() + filled, buffer->size() - filled, path);
             if (n == 0) {
                 atEnd = true;
                 break;
             }
-            filled += static_cast<std::size_t>(n);
+            filled += n;
+        }
+    }
+
+    std::size_t ReadFile(char* into, std::size_t size, const std::string& path) const
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd, into, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw TableError("Cannot read file " + path);
+            return static_cast<std::size_t>(n);
         }
     }
 
     Bytes view() const { return Bytes(buffer, buffer->data(), filled); }
 };
 
-PacketStream::PacketStream(const std::string& path) : path_(path), window_(std::make_unique<Window>())
+PacketStream::PacketStream(const std::string& path, std::shared_ptr<const SealKey> key)
+    : path_(path), window_(std::make_unique<Window>())
 {
     window_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (window_->fd < 0 || ::fstat(window_->fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw TableError("Cannot open file " + path);
+    if (IsSealedFile(path)) {
+        if (!key)
+            throw SealError(SealError::Kind::NoKey, "the file is encrypted");
+        window_->sealed = std::make_unique<SealedReader>(std::move(key), [window = window_.get(), path](char* into, std::size_t size) {
+            return window->ReadFile(into, size, path);
+        });
+    }
     do
         window_->Extend(path_); // the first time, or again, longer, when the header did not fit
     while (!TryReadHeader());

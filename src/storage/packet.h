@@ -11,6 +11,8 @@
 
 namespace quill {
 
+class SealKey;
+
 // Type codes of the table packet: size or prefix width in bits 0-15, base type in 16-21.
 namespace typecode {
 inline constexpr std::uint32_t kVarying = 0x00400000;
@@ -109,7 +111,9 @@ Packet ReadPacket(const Bytes& data);
 // TableError "Cannot open file %s" when the file cannot be read.
 class PacketStream {
 public:
-    explicit PacketStream(const std::string& path); // reads up to the first row
+    // Reads up to the first row. A sealed file is read through `key`; without one it fails
+    // with SealError.
+    explicit PacketStream(const std::string& path, std::shared_ptr<const SealKey> key = {});
     ~PacketStream();
     PacketStream(const PacketStream&) = delete;
     PacketStream& operator=(const PacketStream&) = delete;

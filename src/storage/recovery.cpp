@@ -3,6 +3,7 @@
 #include "storage/errors.h"
 #include "storage/fileio.h"
 #include "storage/memtable.h"
+#include "storage/sealed.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,10 @@ namespace {
 
 constexpr std::string_view kMagic = "QRL1";
 constexpr std::size_t kHeader = 4 + 8 + 4; // magic, date, length
+// A sealed record: the mark, the sealed part's length (32 bits), and the sealed part, which
+// holds the date and the body.
+constexpr std::string_view kSealedMagic = "QRS1";
+constexpr std::size_t kSealedHeader = 4 + 4;
 constexpr std::uint32_t kMaxBody = 0x7FFFFFFF;
 
 const std::array<std::uint32_t, 256>& CrcTable()
@@ -105,18 +110,73 @@ std::string RecoveryLog::EncodeRecord(double date, std::string_view body)
     return record;
 }
 
+std::string RecoveryLog::Encode(double date, std::string_view body) const
+{
+    if (!key_)
+        return EncodeRecord(date, body);
+    if (body.size() > kMaxBody - 8 - kMessageOverhead)
+        throw TableError("Entry is too large for the recovery log");
+    std::string plain;
+    plain.reserve(8 + body.size());
+    std::uint64_t bits;
+    std::memcpy(&bits, &date, sizeof bits);
+    PutLE(plain, bits, 8);
+    plain.append(body);
+    const std::string sealed = SealMessage(*key_, plain, kSealedMagic);
+    std::string record(kSealedMagic);
+    PutLE(record, sealed.size(), 4);
+    record.append(sealed);
+    return record;
+}
+
 namespace {
 
-// The size of the intact record at `at`, or 0 when there is none there.
-std::size_t IntactRecordAt(std::string_view in, std::size_t at)
+// The size of the intact record at `at`, or 0 when there is none there; the record goes to
+// `out` when given. A sealed record is intact when `key` opens it.
+std::size_t RecordAt(std::string_view in, std::size_t at, const SealKey* key, RecoveryLog::Record* out)
 {
-    if (in.size() - at < kHeader + 4 || in.substr(at, kMagic.size()) != kMagic)
+    const std::string_view mark = in.substr(at, kMagic.size());
+    if (mark == kSealedMagic) {
+        if (!key || in.size() - at < kSealedHeader)
+            return 0;
+        const std::uint64_t length = GetLE(in, at + 4, 4);
+        if (length > kMaxBody || in.size() - at - kSealedHeader < length)
+            return 0;
+        const std::optional<std::string> plain = OpenMessage(*key, in.substr(at + kSealedHeader, length), kSealedMagic);
+        if (!plain || plain->size() < 8)
+            return 0;
+        if (out) {
+            const std::uint64_t bits = GetLE(*plain, 0, 8);
+            std::memcpy(&out->date, &bits, sizeof bits);
+            out->body = plain->substr(8);
+        }
+        return kSealedHeader + length;
+    }
+    if (mark != kMagic || in.size() - at < kHeader + 4)
         return 0;
     const std::uint64_t length = GetLE(in, at + 12, 4);
     if (length > kMaxBody || in.size() - at - kHeader - 4 < length)
         return 0;
     const std::string_view covered = in.substr(at + kMagic.size(), 12 + length);
-    return Crc32(covered) == GetLE(in, at + kHeader + length, 4) ? kHeader + length + 4 : 0;
+    if (Crc32(covered) != GetLE(in, at + kHeader + length, 4))
+        return 0;
+    if (out) {
+        const std::uint64_t bits = GetLE(in, at + 4, 8);
+        std::memcpy(&out->date, &bits, sizeof bits);
+        out->body.assign(in.substr(at + kHeader, length));
+    }
+    return kHeader + length + 4;
+}
+
+// Where the next record's mark may be, from `from` on.
+std::size_t NextMark(std::string_view in, std::size_t from)
+{
+    for (std::size_t at = in.find("QR", from); at != std::string_view::npos; at = in.find("QR", at + 1)) {
+        const std::string_view mark = in.substr(at, kMagic.size());
+        if (mark == kMagic || mark == kSealedMagic)
+            return at;
+    }
+    return std::string_view::npos;
 }
 
 struct Scan {
@@ -128,29 +188,25 @@ struct Scan {
 // Walks the records of one file, passing damage over to the next intact record (a torn or
 // damaged record's own length cannot be trusted, so the next one is looked for by its mark
 // and checked whole). Each intact record goes to `records` when given.
-Scan ScanRecords(std::string_view in, std::vector<RecoveryLog::Record>* records)
+Scan ScanRecords(std::string_view in, const SealKey* key, std::vector<RecoveryLog::Record>* records)
 {
     Scan scan;
     bool inDamage = false;
     std::size_t at = 0;
+    RecoveryLog::Record record;
     while (at < in.size()) {
-        if (const std::size_t size = IntactRecordAt(in, at)) {
+        if (const std::size_t size = RecordAt(in, at, key, records ? &record : nullptr)) {
             if (inDamage)
                 ++scan.damaged;
             inDamage = false;
-            if (records) {
-                RecoveryLog::Record record;
-                const std::uint64_t bits = GetLE(in, at + 4, 8);
-                std::memcpy(&record.date, &bits, sizeof bits);
-                record.body.assign(in.substr(at + kHeader, size - kHeader - 4));
+            if (records)
                 records->push_back(std::move(record));
-            }
             at += size;
             scan.intactEnd = at;
             continue;
         }
         inDamage = true;
-        at = in.find(kMagic, at + 1);
+        at = NextMark(in, at + 1);
     }
     scan.tornTail = inDamage;
     return scan;
@@ -205,7 +261,7 @@ std::vector<std::string> RecoveryLog::Files() const
 
 void RecoveryLog::Append(double date, std::string_view body)
 {
-    const std::string record = EncodeRecord(date, body);
+    const std::string record = Encode(date, body);
     const int last = LastFileNumber();
     const std::string path = FileNumbered(last == 0 ? 1 : continueInNewFile_ ? last + 1 : last);
     bool created = false;
@@ -251,7 +307,7 @@ RecoveryLog::Contents RecoveryLog::Read() const
             continue;
         }
         anyBytes = anyBytes || !bytes->empty();
-        const Scan scan = ScanRecords(*bytes, &contents.records);
+        const Scan scan = ScanRecords(*bytes, key_.get(), &contents.records);
         // A continuation starts after damage: damage at the end of an earlier file counts as
         // damage between records, not as the log's end.
         if (contents.tornTail)
@@ -278,7 +334,7 @@ void RecoveryLog::CutBack()
         continueInNewFile_ = true;
         return;
     }
-    const Scan scan = ScanRecords(*bytes, nullptr);
+    const Scan scan = ScanRecords(*bytes, key_.get(), nullptr);
     if (scan.intactEnd == bytes->size())
         return;
     const int fd = ::open(last.c_str(), O_WRONLY | O_CLOEXEC);
@@ -310,7 +366,7 @@ std::uint64_t RecoveryLog::Compact()
             kept.push_back(&*it);
     std::vector<std::string> records;
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        records.push_back(EncodeRecord((*it)->date, (*it)->body));
+        records.push_back(Encode((*it)->date, (*it)->body));
     std::vector<std::string_view> pieces(records.begin(), records.end());
     const std::vector<std::string> files = Files();
     ReplaceFile(path_, pieces);
@@ -449,7 +505,7 @@ std::vector<std::string> DailyBackups::List(const std::string& file) const
 
 std::string DailyBackups::Keep(const std::string& file, const std::string& day) const
 {
-    if (::mkdir(folder_.c_str(), 0777) == 0)
+    if (::mkdir(folder_.c_str(), 0700) == 0)
         SyncFolderOf(folder_);
     else if (errno != EEXIST)
         return "Cannot create folder " + folder_ + ": " + std::strerror(errno);

@@ -6,11 +6,14 @@
 // a close replaces.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quill {
+
+class SealKey;
 
 // CRC-32 (the polynomial of zip and PNG) of `bytes`, continuing from `crc`.
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
@@ -37,12 +40,17 @@ public:
 
     explicit RecoveryLog(std::string path) : path_(std::move(path)) {}
     const std::string& Path() const { return path_; }
+    // A key seals every record appended from now on ("QRS1", the sealed part's length, then
+    // the date and the body sealed together) and opens the sealed records the log holds;
+    // without one, sealed records read as damage.
+    void SetSealKey(std::shared_ptr<const SealKey> key) { key_ = std::move(key); }
 
     // Fails with "Cannot write to file %s" and, after a blank line, the system's reason when
     // the record cannot be written and synced; what it wrote of it is cut off again.
     void Append(double date, std::string_view body);
-    // The bytes one record takes in the file.
+    // The bytes one record takes in the file: plain, and as this log writes it.
     static std::string EncodeRecord(double date, std::string_view body);
+    std::string Encode(double date, std::string_view body) const;
 
     bool Exists() const;
     // The log's size in bytes; 0 when there is none.
@@ -72,6 +80,7 @@ private:
     std::string FreeNameFor(const std::string& day) const;
 
     std::string path_;
+    std::shared_ptr<const SealKey> key_;
     bool continueInNewFile_ = false; // an append could not be cut off again
 };
 

@@ -70,7 +70,7 @@ inline void AnswerLogin(const QString& password, bool pressExit = false)
 {
     WhenModal<TfrmLogin>([password, pressExit](TfrmLogin* login) {
         login->edtPassword->clear();
-        QTest::keyClicks(login->edtPassword, password);
+        TypeText(login->edtPassword, password);
         QTest::mouseClick(pressExit ? login->btnExit : login->btnLogin, Qt::LeftButton);
         // A refused password leaves the window open: leave it for good.
         if (login->isVisible())

@@ -108,6 +108,39 @@ private Q_SLOTS:
         QVERIFY(!MakePrivateFolder(dir.filePath("file/quillmere")).isEmpty());
     }
 
+    // A portable copy's files are the user's alone too, whatever the umask; a journal the
+    // user made readable to others keeps its mode, and the start says so.
+    void aPortableCopysFilesAreTheUsersAlone()
+    {
+        QTemporaryDir dir;
+        const mode_t umask = ::umask(022);
+        const auto restore = qScopeGuard([umask] { ::umask(umask); });
+        for (int run = 0; run < 2; ++run) {
+            ProgramRun program(dir.path());
+            program.start();
+            program.type("words");
+            QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
+            program.type("more");
+            program.finish();
+        }
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            QCOMPARE(ModeOf(dir.filePath(name)), 0600u);
+        QCOMPARE(ModeOf(dir.filePath("Backups")), 0700u);
+        for (const QString& name : QDir(dir.filePath("Backups")).entryList(QDir::Files))
+            QCOMPARE(ModeOf(dir.filePath("Backups/" + name)), 0600u);
+
+        QVERIFY(QFile::setPermissions(dir.filePath("Journal.cds"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                                        QFile::ReadOther | QFile::ReadUser | QFile::WriteUser));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Quillmere: " + dir.filePath("Journal.cds") +
+                                                      " can be read by other users of this computer (mode 0644); "
+                                                      "\"chmod 600\" keeps it to you alone."));
+        ProgramRun program(dir.path());
+        program.start();
+        program.type("again");
+        program.finish();
+        QCOMPARE(ModeOf(dir.filePath("Journal.cds")), 0644u);
+    }
+
     // The installed program keeps its files in the XDG folder, each for the user alone.
     void anInstalledRunKeepsItsFilesInTheHomeFolder()
     {

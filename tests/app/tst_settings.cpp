@@ -68,6 +68,7 @@ private Q_SLOTS:
     {
         ProgramRun run;
         run.start();
+        run.dialogs().questionAnswers = {"Not Now"};
         InSettings([](TfrmSettings* s) {
             QTest::keyClicks(s->DBEdit1, "Open Sesame");
             s->SelectFace("Liberation Serif");
@@ -91,17 +92,50 @@ private Q_SLOTS:
         next.finish();
     }
 
-    void passwordFieldTakesTwentyCharacters()
+    // A journal that is not encrypted keeps its password in the settings table, which keeps
+    // 20 windows-1252 characters and drops spaces at the end: a password the table would
+    // change is refused with the reason (the window stays open), never cut or trimmed.
+    void aPlainPasswordIsKeptAsTypedOrRefused_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored"); // empty: refused
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("twenty characters") << "abcdefghijklmnopqrst" << QByteArray("abcdefghijklmnopqrst") << "";
+        QTest::newRow("twenty-one characters")
+            << "abcdefghijklmnopqrstu" << QByteArray()
+            << "can have at most 20 characters; this one has 21.";
+        QTest::newRow("a space at the end") << "secret " << QByteArray() << "cannot end with a space";
+        QTest::newRow("spaces only") << "   " << QByteArray() << "cannot end with a space";
+        QTest::newRow("letters the table cannot hold") << QString::fromUtf8("пароль") << QByteArray()
+                                                       << "can hold only letters, digits and signs of Western European";
+        QTest::newRow("letters it can") << QString::fromUtf8("café") << QByteArray("caf\xe9") << "";
+    }
+    void aPlainPasswordIsKeptAsTypedOrRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, reason);
         ProgramRun run;
         run.start();
-        InSettings([](TfrmSettings* s) {
-            QTest::keyClicks(s->DBEdit1, "abcdefghijklmnopqrstuvwxyz");
-            QCOMPARE(s->DBEdit1->text(), QString("abcdefghijklmnopqrst"));
+        run.dialogs().questionAnswers = {"Not Now"};
+        InSettings([&](TfrmSettings* s) {
+            TypeText(s->DBEdit1, typed);
             QTest::mouseClick(s->btnSave, Qt::LeftButton);
+            if (s->isVisible())
+                QTest::mouseClick(s->btnCancel, Qt::LeftButton);
         });
+        QCOMPARE(run.dialogs().boxes.front().buttons, (QStringList{"Encrypt", "Not Now"}));
         run.finish();
-        QCOMPARE(ReadSettings(run.path("Settings.cds"))->password, std::optional<std::string>("abcdefghijklmnopqrst"));
+        const auto settings = ReadSettings(run.path("Settings.cds"));
+        if (stored.isEmpty()) {
+            QCOMPARE(run.dialogs().boxes.size(), std::size_t(2));
+            QCOMPARE(run.dialogs().boxes[1].title, QString("Error"));
+            QVERIFY2(run.dialogs().boxes[1].text.contains(reason), qPrintable(run.dialogs().boxes[1].text));
+            QVERIFY(!settings || !settings->password || settings->password->empty());
+        } else {
+            QCOMPARE(run.dialogs().boxes.size(), std::size_t(1));
+            QCOMPARE(settings->password, std::optional<std::string>(stored.toStdString()));
+        }
     }
 
     // Cancel keeps the stored password and font, while the window's font controls and the
@@ -110,6 +144,7 @@ private Q_SLOTS:
     {
         ProgramRun run;
         run.start();
+        run.dialogs().questionAnswers = {"Not Now"};
         InSettings([](TfrmSettings* s) {
             QTest::keyClicks(s->DBEdit1, "first");
             QTest::mouseClick(s->btnSave, Qt::LeftButton);
@@ -134,28 +169,6 @@ private Q_SLOTS:
         QCOMPARE(stored->password, std::optional<std::string>("first"));
         QCOMPARE(stored->size, 11);
         QCOMPARE(IniFile(run.path("FontSettings.Ini")).ReadInteger("Settings", "Skip", 0), 1);
-    }
-
-    // A character the table's 8-bit text cannot hold is refused with a message; the window
-    // stays open with the row still being edited.
-    void passwordOutsideTheTablesCharacters()
-    {
-        ProgramRun run;
-        run.start();
-        InSettings([](TfrmSettings* s) {
-            TypeText(s->DBEdit1, QString::fromUtf8("пароль"));
-            QTest::mouseClick(s->btnSave, Qt::LeftButton);
-            QVERIFY(s->isVisible());
-            QCOMPARE(frmLogin->tblPassword.State(), TableState::Insert);
-            s->DBEdit1->clear();
-            TypeText(s->DBEdit1, QString::fromUtf8("café"));
-            QTest::mouseClick(s->btnSave, Qt::LeftButton);
-        });
-        QCOMPARE(run.dialogs().boxes.size(), std::size_t(1));
-        QCOMPARE(run.dialogs().boxes[0].title, QString("Error"));
-        QVERIFY(run.dialogs().boxes[0].text.contains(QString::fromUtf8("пароль")));
-        run.finish();
-        QCOMPARE(ReadSettings(run.path("Settings.cds"))->password, std::optional<std::string>("caf\xe9"));
     }
 
     void missingFaceIsSavedEmpty()

@@ -32,6 +32,7 @@ public:
     std::deque<QString> openAnswers;                         // empty: the user cancels
     std::deque<QString> saveAnswers;
     std::deque<std::function<bool(QPrinter&)>> printAnswers; // sets the printer up, returns accepted
+    std::deque<std::optional<QString>> passwordAnswers;      // nullopt: the user cancels
 
     std::vector<FontChoice> fontRequests;
     std::vector<quint32> colorRequests;
@@ -125,6 +126,16 @@ public:
             return false;
         }
         return take(printAnswers)(printer);
+    }
+
+    std::optional<QString> AskPassword(QWidget*, const QString& title, const QString& text) override
+    {
+        boxes.push_back({MessageKind::Information, title, text, {QStringLiteral("password")}});
+        if (passwordAnswers.empty()) {
+            unexpected << "password: " + text;
+            return std::nullopt;
+        }
+        return take(passwordAnswers);
     }
 
 private:
