@@ -11,6 +11,7 @@
 #include "platform/richedit/find_dialog.h"
 #include "storage/fileio.h"
 #include "storage/recovery.h"
+#include "storage/sealed.h"
 #include "support/scripted_dialogs.h"
 
 #include <QDate>
@@ -32,40 +33,79 @@ const std::string& TodaysJournal()
     return path;
 }
 
-// A data folder holding a copy of the journal.
+constexpr const char* kPassword = "correct horse battery staple";
+
+// The same journal encrypted with the password, with its settings beside it.
+const std::string& TodaysEncryptedFolder()
+{
+    static const std::string folder = [] {
+        const std::string plain = TodaysJournal();
+        const std::string sealed = plain.substr(0, plain.size() - 4) + "-encrypted";
+        if (!std::filesystem::exists(sealed + "/Journal.cds")) {
+            std::filesystem::create_directories(sealed);
+            std::filesystem::copy_file(plain, sealed + "/Journal.cds", std::filesystem::copy_options::overwrite_existing);
+            bench::EncryptJournal(sealed + "/Journal.cds", sealed + "/Settings.cds", kPassword);
+        }
+        return sealed;
+    }();
+    return folder;
+}
+
+// A data folder holding a copy of the journal, encrypted or not.
 struct DataFolder {
     QTemporaryDir dir;
-    DataFolder()
+    explicit DataFolder(bool encrypted = false)
     {
-        std::filesystem::copy_file(TodaysJournal(), dir.filePath("Journal.cds").toStdString());
+        if (encrypted) {
+            for (const char* name : {"Journal.cds", "Settings.cds"})
+                std::filesystem::copy_file(TodaysEncryptedFolder() + "/" + name, dir.filePath(name).toStdString());
+        } else {
+            std::filesystem::copy_file(TodaysJournal(), dir.filePath("Journal.cds").toStdString());
+        }
         testing::SetDataDirectory(dir.path());
     }
     ~DataFolder() { testing::SetDataDirectory({}); }
 };
 
-void LoginWhenAsked()
+void LoginWhenAsked(bool encrypted)
 {
-    QTimer::singleShot(0, [] {
-        if (auto* login = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget()))
+    QTimer::singleShot(0, [encrypted] {
+        if (auto* login = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget())) {
+            if (encrypted)
+                login->edtPassword->setText(kPassword);
             login->btnLoginClick();
+        }
     });
 }
 
 // The seven windows made, the password passed and today's entry shown.
-std::unique_ptr<Program> Start()
+std::unique_ptr<Program> Start(bool encrypted = false)
 {
     auto program = std::make_unique<Program>();
-    LoginWhenAsked();
+    LoginWhenAsked(encrypted);
     frmMain->show();
     return program;
 }
 
+// The key derivation alone, as the password prompt runs it on a journal encrypted by the
+// program.
+void BM_KeyDerivation(benchmark::State& state)
+{
+    Salt salt{};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SealKey::Derive(kPassword, salt, DefaultKeyParams()));
+    state.SetLabel(std::to_string(DefaultKeyParams().memoryBytes >> 20) + " MiB, " +
+                   std::to_string(DefaultKeyParams().passes) + " passes");
+}
+
+// Arg 1: the journal encrypted (the key derivation included).
 void BM_StartUpUntilTodaysEntryIsShown(benchmark::State& state)
 {
     testing::ScopedDialogs dialogs;
-    DataFolder data;
+    const bool encrypted = state.range(0) == 1;
+    DataFolder data(encrypted);
     for (auto _ : state) {
-        auto program = Start();
+        auto program = Start(encrypted);
         state.PauseTiming();
         if (frmMain->Editor->TextLength() == 0)
             state.SkipWithError("today's entry is not shown");
@@ -106,11 +146,13 @@ void BM_StartUpTakingBackARecoveryLog(benchmark::State& state)
     }
 }
 
+// Arg 1: encrypted, the recovery log's record sealed.
 void BM_NextDayStoringAModifiedEntry(benchmark::State& state)
 {
     testing::ScopedDialogs dialogs;
-    DataFolder data;
-    auto program = Start();
+    const bool encrypted = state.range(0) == 1;
+    DataFolder data(encrypted);
+    auto program = Start(encrypted);
     frmMain->ShowDate(frmMain->CurrentDate() - 3000);
     for (auto _ : state) {
         state.PauseTiming();
@@ -123,13 +165,15 @@ void BM_NextDayStoringAModifiedEntry(benchmark::State& state)
     program->DestroyWindows();
 }
 
+// Arg 1: encrypted, the journal written sealed.
 void BM_CloseWithOneChangedEntry(benchmark::State& state)
 {
     testing::ScopedDialogs dialogs;
+    const bool encrypted = state.range(0) == 1;
     for (auto _ : state) {
         state.PauseTiming();
-        DataFolder data;
-        auto program = Start();
+        DataFolder data(encrypted);
+        auto program = Start(encrypted);
         QTest::keyClicks(frmMain->Editor, "one more line");
         state.ResumeTiming();
         frmMain->close();
@@ -143,10 +187,11 @@ void BM_CloseWithOneChangedEntry(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StartUpUntilTodaysEntryIsShown)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_KeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartUpUntilTodaysEntryIsShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartUpTakingBackARecoveryLog)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_NextDayStoringAModifiedEntry)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_CloseWithOneChangedEntry)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NextDayStoringAModifiedEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_CloseWithOneChangedEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {

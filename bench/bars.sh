@@ -4,7 +4,8 @@
 # alone, and the whole program) against `cp` of it and against `cp` followed by `sync`,
 # since a close flushes the new file to disk before renaming it; the program's start-up and
 # a move to the next day; `quillmere-tool search` against `grep -c -i -F` for a few words;
-# `quillmere-tool export` against `quillmere-tool text` (bench/export_bar.sh).
+# `quillmere-tool export` against `quillmere-tool text` (bench/export_bar.sh); the encrypted
+# journal against the plain one (bench/encryption_bar.sh).
 # Usage: bench/bars.sh [BUILD_DIR]   (a Release build; default build-rel)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,12 +66,13 @@ echo "quillmere-tool list:     $list_ms ms   ($(awk "BEGIN{printf \"%.2f\", $lis
 echo "cp:                      $cp_ms ms"
 echo "cp + sync:               $cpsync_ms ms"
 echo "close after one change:  $close_ms ms   ($(awk "BEGIN{printf \"%.2f\", $close_ms/$cp_ms}")x cp, $(awk "BEGIN{printf \"%.2f\", $close_ms/$cpsync_ms}")x cp + sync; bars 2x cp, 1.5x cp + sync)"
-close_app=$(app_ms BM_CloseWithOneChangedEntry)
+close_app=$(app_ms BM_CloseWithOneChangedEntry/0/)
 echo "program close, one entry: $close_app ms   ($(awk "BEGIN{printf \"%.2f\", $close_app/$cp_ms}")x cp, $(awk "BEGIN{printf \"%.2f\", $close_app/$cpsync_ms}")x cp + sync; bars 2x cp, 1.5x cp + sync)"
-echo "program start-up:        $(app_ms BM_StartUpUntilTodaysEntryIsShown) ms   (bar 300 ms)"
+echo "program start-up:        $(app_ms BM_StartUpUntilTodaysEntryIsShown/0/) ms   (bar 300 ms)"
 start0=$(app_ms BM_StartUpTakingBackARecoveryLog/0/)
 start100=$(app_ms BM_StartUpTakingBackARecoveryLog/100/)
 echo "start-up, 100-entry log: $start100 ms   (without: $start0 ms; $(awk "BEGIN{printf \"%.1f\", $start100-$start0}") ms more; bar 50 ms)"
-echo "next day, entry stored:  $(app_ms BM_NextDayStoringAModifiedEntry) ms   (bar 10 ms)"
+echo "next day, entry stored:  $(app_ms BM_NextDayStoringAModifiedEntry/0/) ms   (bar 10 ms)"
 printf '%s\n' "${search_lines[@]}"
 bench/export_bar.sh "$build"
+bench/encryption_bar.sh "$build" "$app"

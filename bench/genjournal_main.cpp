@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <fstream>
 #include <string>
 
 int main(int argc, char** argv)
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     localtime_r(&now, &local);
     shape.lastDay = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}; // today, unless --end says otherwise
     std::string out;
+    std::string passwordFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -27,17 +29,27 @@ int main(int argc, char** argv)
             shape.seed = std::stoull(argv[++i]);
         else if (arg == "--end" && hasValue && ParseIsoDate(argv[i + 1], shape.lastDay))
             ++i;
+        else if (arg == "--password-file" && hasValue)
+            passwordFile = argv[++i];
         else if (out.empty() && arg[0] != '-')
             out = arg;
         else
             out.clear(), i = argc;
     }
     if (out.empty() || shape.days <= 0) {
-        std::fprintf(stderr, "Usage: quillmere-genjournal OUT.cds [--days N] [--picture-every K] [--seed S] [--end YYYY-MM-DD]\n");
+        std::fprintf(stderr, "Usage: quillmere-genjournal OUT.cds [--days N] [--picture-every K] [--seed S] [--end YYYY-MM-DD]\n"
+                             "                           [--password-file FILE]   (encrypted, with Settings.cds beside it)\n");
         return 2;
     }
     try {
         bench::GenerateJournal(out, shape);
+        if (!passwordFile.empty()) {
+            std::ifstream in(passwordFile);
+            std::string password;
+            std::getline(in, password);
+            const std::string folder = out.find('/') == std::string::npos ? "." : out.substr(0, out.find_last_of('/'));
+            bench::EncryptJournal(out, folder + "/Settings.cds", password);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,5 +1,7 @@
 #include "journal_generator.h"
 
+#include "storage/sealed.h"
+
 #include "storage/memtable.h"
 
 #include <algorithm>
@@ -248,6 +250,30 @@ std::string TwentyYearJournalUntilToday(const std::string& folder)
         GenerateJournal(path, shape);
     }
     return path;
+}
+
+void EncryptJournal(const std::string& journal, const std::string& settings, const std::string& password)
+{
+    const std::shared_ptr<const SealKey> key = SealKey::DeriveNew(password);
+    MemTable table("tblJournal");
+    table.AddField("JournalDate", FieldType::DateTime);
+    table.AddField("JournalEntry", FieldType::Blob);
+    table.SetFileName(journal);
+    table.Open();
+    table.SetSealKey(key);
+    table.WriteCopy(journal);
+    table.Close();
+    MemTable empty("tblPassword");
+    empty.AddField("Password", FieldType::String, 20);
+    empty.AddField("FontName", FieldType::String, 50);
+    empty.AddField("FontSize", FieldType::Integer);
+    empty.AddField("FontColor", FieldType::Integer);
+    empty.SetFileName(settings);
+    empty.CreateTable();
+    empty.Open();
+    empty.SetSealKey(key);
+    empty.WriteCopy(settings);
+    empty.Close();
 }
 
 } // namespace quill::bench

@@ -32,4 +32,9 @@ void GenerateJournal(const std::string& path, const JournalShape& shape);
 // the first time it is asked for on a day and kept there; returns its path.
 std::string TwentyYearJournalUntilToday(const std::string& folder);
 
+// Rewrites the journal at `journal` encrypted with `password` (with the program's cost of
+// key derivation), and writes an empty settings table beside it as `settings`, under the
+// same key, as the program keeps a journal whose password encrypts it.
+void EncryptJournal(const std::string& journal, const std::string& settings, const std::string& password);
+
 } // namespace quill::bench

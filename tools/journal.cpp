@@ -6,8 +6,12 @@
 #include "storage/fileio.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace quill::tool {
 
@@ -21,6 +25,7 @@ JournalTable::JournalTable(const std::string& path)
 
 void JournalTable::Open()
 {
+    table.SetSealKey(KeyOfFile(table.FileName()));
     table.Open();
     table.SetLogChanges(false);
 }
@@ -30,6 +35,92 @@ void JournalTable::OpenOrCreate()
     if (!FileExists(table.FileName()))
         table.CreateTable();
     Open();
+}
+
+void JournalTable::Scan(const std::function<void()>& visit)
+{
+    table.SetSealKey(KeyOfFile(table.FileName()));
+    table.Scan(visit);
+}
+
+namespace {
+
+std::string g_passwordFile;
+
+// The first line of the file, without its line end.
+std::string PasswordFromFile(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Cannot open file " + file);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+// Asks on the terminal, whatever standard input is, with the typing not shown.
+std::string PasswordFromTerminal(const std::string& path)
+{
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0)
+        throw std::runtime_error(path + " is encrypted: give its password with --password-file FILE");
+    const std::string prompt = "Password for " + path + ": ";
+    if (::write(tty, prompt.data(), prompt.size()) < 0) {
+        ::close(tty);
+        throw std::runtime_error("Cannot ask for the password of " + path);
+    }
+    termios shown{};
+    const bool terminal = ::tcgetattr(tty, &shown) == 0;
+    if (terminal) {
+        termios hidden = shown;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(tty, TCSAFLUSH, &hidden);
+    }
+    std::string password;
+    char c = 0;
+    while (::read(tty, &c, 1) == 1 && c != '\n')
+        password += c;
+    if (terminal)
+        ::tcsetattr(tty, TCSAFLUSH, &shown);
+    [[maybe_unused]] const ssize_t newline = ::write(tty, "\n", 1);
+    ::close(tty);
+    return password;
+}
+
+} // namespace
+
+void TakePasswordFileOption(std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--password-file")
+            continue;
+        if (i + 1 >= args.size())
+            throw UsageError{"missing the file after --password-file"};
+        g_passwordFile = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        return;
+    }
+}
+
+const std::string& PasswordFileOption()
+{
+    return g_passwordFile;
+}
+
+std::shared_ptr<const SealKey> KeyOfFile(const std::string& path)
+{
+    const std::optional<SealHeader> header = ReadSealHeaderOf(path);
+    if (!header)
+        return nullptr; // plain, or damaged beyond its header: the open says which
+    // One derivation a run: a command that opens the journal and its log asks once.
+    static std::shared_ptr<const SealKey> last;
+    if (last && last->salt() == header->salt && last->params() == header->params)
+        return last;
+    const std::string password = g_passwordFile.empty() ? PasswordFromTerminal(path) : PasswordFromFile(g_passwordFile);
+    last = SealKey::Derive(password, header->salt, header->params);
+    return last;
 }
 
 void RequireExistingFile(const std::string& path)

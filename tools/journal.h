@@ -2,8 +2,10 @@
 
 #include "storage/datetime.h"
 #include "storage/memtable.h"
+#include "storage/sealed.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +20,23 @@ public:
     Field& journalEntry;
 
     explicit JournalTable(const std::string& path);
+    // An encrypted journal is opened with the key of its password (see KeyOfFile).
     void Open();            // fails as the program's open does when there is no file
     void OpenOrCreate();    // creates an empty table as the program does on its first run
+    // Passes once over the rows without loading the file (MemTable::Scan).
+    void Scan(const std::function<void()>& visit);
 };
+
+// Takes "--password-file FILE" out of `args`, wherever it is: the first line of FILE is the
+// password of an encrypted journal (for scripts). Fails with UsageError without a FILE.
+void TakePasswordFileOption(std::vector<std::string>& args);
+// The FILE of --password-file, or "".
+const std::string& PasswordFileOption();
+
+// The key that opens the encrypted file at `path`: derived from the password of
+// --password-file, or asked on the terminal without echo. None for a file that is not
+// encrypted. Fails when there is no password to be had.
+std::shared_ptr<const SealKey> KeyOfFile(const std::string& path);
 
 // Fails with "No such file: PATH" when there is nothing at `path`, before a command that
 // reads a file opens it.

@@ -1,5 +1,6 @@
 // quillmere-tool: inspect, export and script a Quillmere journal from the command line.
 #include "command.h"
+#include "journal.h"
 
 #include <cstdio>
 #include <exception>
@@ -20,8 +21,10 @@ void PrintUsage(std::FILE* out)
     std::fprintf(out, "Usage: quillmere-tool COMMAND ARGUMENTS\n\nCommands:\n");
     for (const auto& [name, command] : Commands())
         std::fprintf(out, "  %s %s\n      %s\n", name.c_str(), command.usage.c_str(), command.summary.c_str());
-    std::fprintf(out, "\nDATE is YYYY-MM-DD. A failure prints its message and exits with 1;\n"
-                      "wrong usage prints this text and exits with 2.\n");
+    std::fprintf(out, "\nDATE is YYYY-MM-DD. An encrypted journal asks for its password on the terminal,\n"
+                      "or takes the first line of the file of --password-file FILE.\n"
+                      "A failure prints its message and exits with 1; wrong usage prints this text\n"
+                      "and exits with 2.\n");
 }
 } // namespace
 
@@ -54,6 +57,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        TakePasswordFileOption(args);
         return found->second.run(std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const UsageError& e) {
         std::fprintf(stderr, "quillmere-tool %s: %s\n\n", found->first.c_str(), e.message.c_str());

@@ -1,5 +1,7 @@
 #include "sibling_program.h"
 
+#include "journal.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +17,12 @@ void BecomeSibling(const std::string& name, const std::vector<std::string>& args
     const std::string program = (self.parent_path() / name).string();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args)
+    // The password file goes along; a password asked for is asked by the sibling, on the
+    // same terminal.
+    std::vector<std::string> all = args;
+    if (!PasswordFileOption().empty())
+        all.insert(all.end(), {"--password-file", PasswordFileOption()});
+    for (const std::string& arg : all)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());

@@ -25,6 +25,16 @@ int Info(const std::vector<std::string>& args)
 {
     RequireArgs(args, 1);
     RequireExistingFile(args[0]);
+    // An encrypted file says how its key is made, without a password.
+    if (const std::optional<SealHeader> sealed = ReadSealHeaderOf(args[0])) {
+        const std::uint64_t memory = sealed->params.memoryBytes;
+        const std::string amount = memory >= (1u << 20) ? std::to_string(memory >> 20) + " MiB"
+                                                        : std::to_string(memory >> 10) + " KiB";
+        const std::uint64_t passes = sealed->params.passes;
+        WriteOut("encrypted (Argon2id, " + amount + ", " + std::to_string(passes) + (passes == 1 ? " pass" : " passes") +
+                 ")\n");
+        return 0;
+    }
     MemTable table("Table");
     table.SetFileName(args[0]);
     table.Open();
@@ -53,7 +63,7 @@ int List(const std::vector<std::string>& args)
     // of the same day keep their order in the file, as the table's view keeps them.
     std::vector<std::pair<double, std::size_t>> entries;
     BadEntries bad(args[0]);
-    journal.table.Scan([&] {
+    journal.Scan([&] {
         bad.Take([&] {
             const double date = journal.journalDate.AsDateTime();
             entries.emplace_back(date, journal.journalEntry.DataSize());
@@ -114,6 +124,7 @@ void TakeBackRecoveryLog(JournalTable& journal, const std::string& path)
     RecoveryLog log(RecoveryLogPathOf(path));
     if (!log.Exists())
         return;
+    log.SetSealKey(journal.table.SealKeyOf());
     const RecoveryLog::Contents contents = log.Read();
     if (contents.unreadable) {
         // It may hold what a person wrote: kept, never replayed over the day put now.

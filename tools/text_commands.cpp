@@ -59,7 +59,7 @@ int Search(const std::vector<std::string>& args)
     // One pass over the file, a window of it at a time, while other threads search the
     // bodies already read: a large journal is never held whole.
     ParallelBodySearch searching(search);
-    journal.table.Scan([&] {
+    journal.Scan([&] {
         bad.Take([&] {
             const double date = journal.journalDate.AsDateTime();
             if (!range.Contains(date))

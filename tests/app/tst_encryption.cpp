@@ -306,6 +306,44 @@ private Q_SLOTS:
         run.finish();
     }
 
+    // The tool reads what the program sealed, with the password from a file, and what it
+    // puts the program reads; a wrong password opens nothing.
+    void theToolAndTheProgramReadEachOther()
+    {
+        QTemporaryDir folder;
+        {
+            ProgramRun run(folder.path());
+            run.start();
+            run.type("written in the program");
+            SetPassword(run, "one");
+            run.finish();
+        }
+        const QString journal = folder.filePath("Journal.cds");
+        WriteBytes(folder.filePath("right"), "one\n");
+        WriteBytes(folder.filePath("wrong"), "two\n");
+        WriteBytes(folder.filePath("body.rtf"), "{\\rtf1 put by the tool}");
+        auto tool = [&](const QStringList& args) {
+            QProcess run;
+            run.start(QUILLMERE_TOOL, args);
+            run.waitForFinished(60000);
+            return std::make_pair(run.exitCode(), run.readAllStandardOutput() + run.readAllStandardError());
+        };
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QCOMPARE(tool({"text", journal, "--password-file", folder.filePath("right")}),
+                 std::make_pair(0, (today + "\nwritten in the program\n").toUtf8()));
+        QCOMPARE(tool({"text", journal, "--password-file", folder.filePath("wrong")}),
+                 std::make_pair(1, QByteArray("wrong password or damaged file\n")));
+        const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+        QCOMPARE(tool({"put", "--password-file", folder.filePath("right"), journal, yesterday, folder.filePath("body.rtf")}).first, 0);
+        QVERIFY(ReadBytes(journal).startsWith("QMSEAL"));
+        QCOMPARE(FilesHolding(folder.path(), "put by the tool"), QStringList{"body.rtf"});
+        ProgramRun run(folder.path());
+        run.start("one");
+        QTest::mouseClick(frmMain->btnPrevious, Qt::LeftButton);
+        QCOMPARE(frmMain->Editor->Text(), QString("put by the tool"));
+        run.finish();
+    }
+
     // A kill at any moment of a password change leaves every file under the old password or
     // every file under the new one, never a mixture.
     void aKillDuringAChangeLeavesOnePasswordForAll()

@@ -6,11 +6,15 @@
 
 #include "storage/datetime.h"
 #include "storage/recovery.h"
+#include "storage/sealed.h"
 
 #include <QDate>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QtTest>
+
+#include <unistd.h>
 
 class TestToolTables : public QObject {
     Q_OBJECT
@@ -167,6 +171,63 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo(synced.filePath("Journal.cds.lock")).exists());
         QVERIFY(!QFileInfo(data.filePath("Journal.cds.lock")).exists());
+    }
+
+    // An encrypted journal: info says so without a password; the other commands take it
+    // from --password-file, and refuse a wrong one and a journal without one.
+    void anEncryptedJournal_data()
+    {
+        QTest::addColumn<QStringList>("args"); // J: the journal; P: the right password file; W: a wrong one
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("info") << QStringList{"info", "J"} << 0 << QByteArray("encrypted (Argon2id, 8 KiB, 1 pass)\n")
+                              << QByteArray();
+        QTest::newRow("list") << QStringList{"list", "J", "--password-file", "P"} << 0
+                              << QByteArray("2010-09-08\t17\n2010-09-09\t17\n") << QByteArray();
+        QTest::newRow("get") << QStringList{"get", "--password-file", "P", "J", "2010-09-09"} << 0
+                             << QByteArray("{\\rtf1 day two x}") << QByteArray();
+        QTest::newRow("search") << QStringList{"search", "J", "TWO", "--password-file", "P"} << 0
+                                << QByteArray("2010-09-09\n") << QByteArray();
+        QTest::newRow("a wrong password") << QStringList{"text", "J", "--password-file", "W"} << 1 << QByteArray()
+                                          << QByteArray("wrong password or damaged file\n");
+        QTest::newRow("no password and no terminal") << QStringList{"text", "J"} << 1 << QByteArray() << QByteArray(
+                                                         " is encrypted: give its password with --password-file FILE\n");
+        QTest::newRow("no password file named") << QStringList{"text", "J", "--password-file"} << 2 << QByteArray()
+                                                << QByteArray("quillmere-tool text: missing the file after --password-file");
+    }
+    void anEncryptedJournal()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("J");
+        {
+            quill::Salt salt{};
+            JournalTable j(path);
+            OpenLikeTheProgram(j.table);
+            j.table.SetSealKey(quill::SealKey::Derive("right", salt, {1, 8192}));
+            for (const char* text : {"{\\rtf1 day one x}", "{\\rtf1 day two x}"}) {
+                j.table.Insert();
+                j.JournalDate.SetAsDateTime(kDay20100908 + j.table.RecordCount());
+                j.JournalEntry.SetAsString(text);
+                j.table.Post();
+            }
+            j.table.Close();
+        }
+        QVERIFY(WriteFile(dir.filePath("P"), "right\n"));
+        QVERIFY(WriteFile(dir.filePath("W"), "Right\n"));
+        QProcess tool;
+        tool.setWorkingDirectory(dir.path());
+        tool.setChildProcessModifier([] { ::setsid(); }); // no terminal to ask on
+        tool.start(QStringLiteral(QUILLMERE_TOOL), args);
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), exitCode);
+        QCOMPARE(tool.readAllStandardOutput(), out);
+        const QByteArray said = tool.readAllStandardError();
+        QVERIFY2(exitCode == 2 ? said.startsWith(err) : said.endsWith(err), said.constData());
     }
 
     // A failure prints the system's text and exits with 1, leaving every file as it was;

@@ -13,7 +13,9 @@ int main(int argc, char** argv)
 {
     using namespace quill::tool;
     try {
-        const ExportOptions options = ParseExportArguments(std::vector<std::string>(argv + 1, argv + argc));
+        std::vector<std::string> args(argv + 1, argv + argc);
+        TakePasswordFileOption(args);
+        const ExportOptions options = ParseExportArguments(args);
         // Documents and pictures are made the same whatever display there is, or none.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication application(argc, argv);

@@ -20,14 +20,16 @@ constexpr int kEditorWidth = 745;
 int Run(int argc, char** argv)
 {
     using namespace quill::tool;
-    if (argc < 4 || argc > 5)
+    std::vector<std::string> args(argv + 1, argv + argc);
+    TakePasswordFileOption(args);
+    if (args.size() < 3 || args.size() > 4)
         throw UsageError{"expects JOURNAL DATE FILE.png [WIDTH]"};
-    const std::string date = argv[2];
-    const std::string file = argv[3];
-    const int width = argc == 5 ? ParseWidthArgument(argv[4]) : kEditorWidth;
+    const std::string date = args[1];
+    const std::string file = args[2];
+    const int width = args.size() == 4 ? ParseWidthArgument(args[3]) : kEditorWidth;
     const double day = ParseDateArgument(date);
 
-    JournalTable journal(argv[1]);
+    JournalTable journal(args[0]);
     journal.Open();
     if (journal.table.IsEmpty() || !journal.table.FindKey(day))
         throw std::runtime_error("No entry for " + date);
