@@ -301,7 +301,18 @@ bool TfrmMain::OpenJournalTable(std::shared_ptr<const SealKey> key)
     tblJournal.SetSealKey(key);
     recovery_->SetSealKey(key);
     // A journal that cannot be read ends the run before anything could be typed into it.
-    if (!OpenOrRestoreBackup(tblJournal, [this] { quill::OpenJournal(tblJournal); }, this))
+    // The key opened the settings already: one that does not open the journal tells of
+    // damage, not of a wrong password.
+    const auto open = [this, sealed = key != nullptr] {
+        try {
+            quill::OpenJournal(tblJournal);
+        } catch (const SealError& e) {
+            if (!sealed || e.kind() != SealError::Kind::WrongKey)
+                throw;
+            throw SealError(SealError::Kind::Damaged, "the encrypted file is damaged, or was written with another password");
+        }
+    };
+    if (!OpenOrRestoreBackup(tblJournal, open, this))
         return false;
     try {
         recoveryNotice_ = recovery_->Replay(tblJournal, journalFields);

@@ -203,6 +203,34 @@ private Q_SLOTS:
         again.finish();
     }
 
+    // A sealed journal whose bytes were changed is named at the password prompt as any
+    // unreadable journal is, and its backup, sealed too, opens with the same password.
+    void aDamagedSealedJournalOffersItsBackup()
+    {
+        QTemporaryDir folder;
+        TwoRunsThatWrote(folder.path(), "words");
+        {
+            ProgramRun run(folder.path());
+            run.start();
+            SetPassword(run, "one");
+            run.finish();
+        }
+        QByteArray journal = ReadBytes(folder.filePath("Journal.cds"));
+        journal[journal.size() - 3] = char(journal[journal.size() - 3] ^ 1);
+        WriteBytes(folder.filePath("Journal.cds"), journal);
+        ProgramRun run(folder.path());
+        run.dialogs().questionAnswers = {"Open Backup"};
+        run.start("one");
+        QVERIFY(frmMain->LoginPassed());
+        QVERIFY2(run.dialogs().texts().value(0).startsWith(folder.filePath("Journal.cds") +
+                                                           " cannot be read: the encrypted file is damaged, or was "
+                                                           "written with another password."),
+                 qPrintable(run.dialogs().texts().value(0)));
+        QCOMPARE(frmMain->Editor->Text(), QString("words"));
+        run.finish();
+        QCOMPARE(ReadBytes(folder.filePath("Journal.cds.damaged")), journal);
+    }
+
     // A passphrase is kept as typed: spaces, any length up to 128, any letters; nothing of it
     // is stored.
     void aPassphraseIsKeptAsTyped()
