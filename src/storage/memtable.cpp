@@ -1,5 +1,6 @@
 #include "storage/memtable.h"
 
+#include "storage/crc32c.h"
 #include "storage/datetime.h"
 #include "storage/errors.h"
 #include "storage/fileio.h"
@@ -820,6 +821,25 @@ std::string ReadBackDifference(const std::string& file, const std::shared_ptr<co
     return {};
 }
 
+// Reads a file just written in a small window and says how it differs from `size` bytes
+// of checksum `crc`, or "" when it does not.
+std::string ChecksumDifference(const std::string& file, std::uint64_t size, std::uint32_t crc)
+{
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in)
+        return "The new file could not be read back.";
+    std::uint32_t back = 0;
+    std::uint64_t read = 0;
+    std::string buffer(1u << 20, '\0');
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0; read += n)
+        back = Crc32c(std::string_view(buffer.data(), n), back);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed || read != size || back != crc)
+        return "The new file read back differently from what was written.";
+    return {};
+}
+
 } // namespace
 
 void MemTable::writeFile()
@@ -857,11 +877,21 @@ void MemTable::writeTo(const std::string& path, bool beforeReplace) const
         ReplaceFile(path, packet.pieces(), steps);
         return;
     }
+    // A sealed file is checked against the checksum of the sealed bytes as they were
+    // written: reading it back whole is then a fast sum rather than a second decryption, and
+    // it still finds every byte the disk changed.
+    std::uint32_t crc = 0;
+    std::uint64_t written = 0;
     FileContent sealed;
     sealed.size = SealedSize(packet.size());
     sealed.produce = [&, pieces = packet.pieces()](const std::function<bool(std::string_view)>& write) {
-        return WriteSealed(*sealKey_, pieces, write);
+        return WriteSealed(*sealKey_, pieces, [&](std::string_view bytes) {
+            crc = Crc32c(bytes, crc);
+            written += bytes.size();
+            return write(bytes);
+        });
     };
+    steps.verify = [&](const std::string& newFile) { return ChecksumDifference(newFile, written, crc); };
     ReplaceFile(path, sealed, steps);
 }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/prctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quill {
@@ -251,53 +252,82 @@ bool WriteSealed(const SealKey& key, const std::vector<std::string_view>& plain,
     else
         randombytes_buf(h.nonce.data(), h.nonce.size());
     const std::string header = EncodeHeader(h);
+    if (!write(header))
+        return false;
 
     std::uint64_t total = 0;
     for (std::string_view piece : plain)
         total += piece.size();
     const std::uint64_t chunks = std::max<std::uint64_t>(1, (total + h.chunkSize - 1) / h.chunkSize);
 
-    // Sealed chunks are gathered into writes of about a megabyte.
-    constexpr std::size_t kBatch = 1u << 20;
-    std::string out = header;
-    out.reserve(kBatch + h.chunkSize + kTag);
-    std::string gathered; // a chunk's plain text spread over pieces
+    // Chunks are sealed in batches of about two megabytes, the batch's halves on two
+    // threads where there are two processors, and each batch written at once.
+    constexpr std::uint64_t kBatchChunks = 32;
+    const bool twoThreads = std::thread::hardware_concurrency() > 1;
+    struct Chunk {
+        std::string_view plain;
+        std::size_t at; // in the batch's output
+    };
+    std::vector<Chunk> batch;
+    std::vector<std::string> gathered; // chunks whose bytes lie in more than one piece
+    std::string out;
     std::size_t piece = 0, offset = 0;
-    for (std::uint64_t index = 0; index < chunks; ++index) {
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(h.chunkSize, total - index * h.chunkSize));
-        std::string_view chunk;
-        while (piece < plain.size() && offset == plain[piece].size()) {
-            ++piece;
-            offset = 0;
-        }
-        if (size == 0 || (piece < plain.size() && plain[piece].size() - offset >= size)) {
-            chunk = size == 0 ? std::string_view() : plain[piece].substr(offset, size);
-            offset += size;
-        } else {
-            gathered.clear();
-            while (gathered.size() < size) {
-                if (offset == plain[piece].size()) {
-                    ++piece;
-                    offset = 0;
-                    continue;
-                }
-                const std::size_t take = std::min(size - gathered.size(), plain[piece].size() - offset);
-                gathered.append(plain[piece].substr(offset, take));
-                offset += take;
+    for (std::uint64_t first = 0; first < chunks; first += kBatchChunks) {
+        const std::uint64_t end = std::min(chunks, first + kBatchChunks);
+        batch.clear();
+        gathered.clear();
+        gathered.reserve(end - first);
+        out.clear();
+        for (std::uint64_t index = first; index < end; ++index) {
+            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(h.chunkSize, total - index * h.chunkSize));
+            while (piece < plain.size() && offset == plain[piece].size()) {
+                ++piece;
+                offset = 0;
             }
-            chunk = gathered;
+            std::string_view chunk;
+            if (size != 0 && plain[piece].size() - offset >= size) {
+                chunk = plain[piece].substr(offset, size);
+                offset += size;
+            } else if (size != 0) {
+                std::string& bytes = gathered.emplace_back();
+                while (bytes.size() < size) {
+                    if (offset == plain[piece].size()) {
+                        ++piece;
+                        offset = 0;
+                        continue;
+                    }
+                    const std::size_t take = std::min(size - bytes.size(), plain[piece].size() - offset);
+                    bytes.append(plain[piece].substr(offset, take));
+                    offset += take;
+                }
+                chunk = bytes;
+            }
+            batch.push_back({chunk, out.size()});
+            out.resize(out.size() + size + kTag);
         }
-        const std::size_t at = out.size();
-        out.resize(at + size + kTag);
-        if (!SealChunk(key, header, h.nonce, index, index + 1 == chunks, chunk, out.data() + at))
+        bool sealed = true;
+        auto sealRange = [&](std::size_t from, std::size_t to) {
+            bool ok = true;
+            for (std::size_t i = from; i < to; ++i)
+                ok = SealChunk(key, header, h.nonce, first + i, first + i + 1 == chunks, batch[i].plain,
+                               out.data() + batch[i].at) && ok;
+            return ok;
+        };
+        if (twoThreads && batch.size() > 1) {
+            bool secondHalf = true;
+            std::thread helper([&] { secondHalf = sealRange(batch.size() / 2, batch.size()); });
+            sealed = sealRange(0, batch.size() / 2);
+            helper.join();
+            sealed = sealed && secondHalf;
+        } else {
+            sealed = sealRange(0, batch.size());
+        }
+        if (!sealed)
             throw TableError("The encryption library failed");
-        if (out.size() >= kBatch) {
-            if (!write(out))
-                return false;
-            out.clear();
-        }
+        if (!write(out))
+            return false;
     }
-    return out.empty() || write(out);
+    return true;
 }
 
 std::string Seal(const SealKey& key, std::string_view plain)
