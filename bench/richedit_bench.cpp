@@ -2,6 +2,7 @@
 // loaded into the control and written back; huge entries (1, 10 and 50 MB) shown, laid out,
 // written back and searched; and plain-text extraction over whole journals.
 #include "journal_generator.h"
+#include "support/entry_shapes.h"
 
 #include "platform/richedit/plain_text.h"
 #include "platform/richedit/richedit.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -208,10 +210,8 @@ void SetHugeLabel(benchmark::State& state, int kind, const std::string& entry)
 // Showing a huge entry: from the start of the load until the control has painted its first
 // screen (the events the load left are handled, then the viewport is drawn once). The bars,
 // Release build on this machine: 1 MB within 100 ms, 10 MB within 1 s, 50 MB within 5 s.
-void BM_ShowHugeEntry(benchmark::State& state)
+void ShowEntry(benchmark::State& state, const std::string& entry)
 {
-    const int kind = static_cast<int>(state.range(0));
-    const std::string& entry = HugeEntry(kind, static_cast<int>(state.range(1)));
     RichEdit& edit = Editor();
     for (auto _ : state) {
         state.PauseTiming();
@@ -222,6 +222,13 @@ void BM_ShowHugeEntry(benchmark::State& state)
         const QPixmap screen = edit.viewport()->grab();
         benchmark::DoNotOptimize(screen.cacheKey());
     }
+}
+
+void BM_ShowHugeEntry(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const std::string& entry = HugeEntry(kind, static_cast<int>(state.range(1)));
+    ShowEntry(state, entry);
     SetHugeLabel(state, kind, entry);
 }
 BENCHMARK(BM_ShowHugeEntry)
@@ -232,10 +239,8 @@ BENCHMARK(BM_ShowHugeEntry)
 // out, with the event loop running as in the program. load_ms is the load itself (StreamIn);
 // step_ms the longest time between two turns of the event loop after it, which is how long
 // the window waits at most while the layout goes on (a timer of 0 ms marks each turn).
-void BM_LayOutHugeEntry(benchmark::State& state)
+void LayOutEntry(benchmark::State& state, const std::string& entry)
 {
-    const int kind = static_cast<int>(state.range(0));
-    const std::string& entry = HugeEntry(kind, static_cast<int>(state.range(1)));
     RichEdit& edit = Editor();
     qint64 load = 0;
     qint64 longestStep = 0;
@@ -254,13 +259,85 @@ void BM_LayOutHugeEntry(benchmark::State& state)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         longestStep = std::max(longestStep, sinceTurn.elapsed());
     }
-    SetHugeLabel(state, kind, entry);
     state.counters["load_ms"] = static_cast<double>(load);
     state.counters["step_ms"] = static_cast<double>(longestStep);
+}
+
+void BM_LayOutHugeEntry(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const std::string& entry = HugeEntry(kind, static_cast<int>(state.range(1)));
+    LayOutEntry(state, entry);
+    SetHugeLabel(state, kind, entry);
 }
 BENCHMARK(BM_LayOutHugeEntry)
     ->ArgsProduct({{kFormattedRtf, kTextFile, kTextFileAsStored}, {1, 10, 50}})
     ->Unit(benchmark::kMillisecond);
+
+// Entries of other shapes, each within the same bars: 600,000 empty paragraphs (2.4 MB), one
+// paragraph of 10 or 50 MB, a table of 100,000 cells in rows of ten and in one row, and
+// 20,000 pictures, one a paragraph and all in one.
+enum Shape { kEmptyParagraphs, kOneParagraph10, kOneParagraph50, kTableRows, kTableRow, kPictureParagraphs,
+             kPicturesInALine };
+
+const char* ShapeName(int shape)
+{
+    switch (shape) {
+    case kEmptyParagraphs: return "600,000 empty paragraphs";
+    case kOneParagraph10: return "one paragraph of 10 MB";
+    case kOneParagraph50: return "one paragraph of 50 MB";
+    case kTableRows: return "100,000 table cells, rows of ten";
+    case kTableRow: return "100,000 table cells in one row";
+    case kPictureParagraphs: return "20,000 pictures, one a paragraph";
+    default: return "20,000 pictures in one paragraph";
+    }
+}
+
+std::string MakeShape(int shape)
+{
+    using testing::EntryShape;
+    switch (shape) {
+    case kEmptyParagraphs: return testing::ShapedEntry(EntryShape::EmptyParagraphs, 600000);
+    case kOneParagraph10: return testing::ShapedEntry(EntryShape::OneParagraph, 10000000);
+    case kOneParagraph50: return testing::ShapedEntry(EntryShape::OneParagraph, 50000000);
+    case kTableRows: return testing::ShapedEntry(EntryShape::TableRows, 100000);
+    case kTableRow: return testing::ShapedEntry(EntryShape::TableRow, 100000);
+    case kPictureParagraphs: return testing::ShapedEntry(EntryShape::Pictures, 20000);
+    default: return testing::ShapedEntry(EntryShape::PicturesInALine, 20000);
+    }
+}
+
+const std::string& ShapeEntry(int shape)
+{
+    static std::map<int, std::string> entries;
+    std::string& entry = entries[shape];
+    if (entry.empty())
+        entry = MakeShape(shape);
+    return entry;
+}
+
+void SetShapeLabel(benchmark::State& state, int shape)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, ", %.1f MB", static_cast<double>(ShapeEntry(shape).size()) / 1e6);
+    state.SetLabel(std::string(ShapeName(shape)) + size);
+}
+
+void BM_ShowShape(benchmark::State& state)
+{
+    const int shape = static_cast<int>(state.range(0));
+    ShowEntry(state, ShapeEntry(shape));
+    SetShapeLabel(state, shape);
+}
+BENCHMARK(BM_ShowShape)->DenseRange(kEmptyParagraphs, kPicturesInALine)->Unit(benchmark::kMillisecond);
+
+void BM_LayOutShape(benchmark::State& state)
+{
+    const int shape = static_cast<int>(state.range(0));
+    LayOutEntry(state, ShapeEntry(shape));
+    SetShapeLabel(state, shape);
+}
+BENCHMARK(BM_LayOutShape)->DenseRange(kEmptyParagraphs, kPicturesInALine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A loaded 50 MB entry, laid out: what runs on it at each store and typing pause (StreamOut),
 // at a search in it, and for its text.

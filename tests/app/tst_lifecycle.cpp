@@ -2,8 +2,11 @@
 #include "app_fixture.h"
 
 #include "platform/inifile.h"
+#include "platform/richedit/plain_text.h"
 #include "storage/fileio.h"
+#include "support/entry_shapes.h"
 
+#include <QTextLayout>
 #include <QtTest>
 
 #include <csignal>
@@ -91,6 +94,63 @@ private Q_SLOTS:
         const auto texts = JournalTexts(run.path("Journal.cds"));
         QCOMPARE(texts.size(), 1);
         QCOMPARE(texts.value(QDate::currentDate()), QString("Dear diary, it rained."));
+    }
+
+    // Today's entry is of a shape that takes long to lay out: typing goes in while it is laid
+    // out, which then goes on to the end; Exit closes the program while it is laid out; the
+    // entry is stored whole with what was typed.
+    void typingAndExitWhileAHugeEntryIsLaidOut_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        auto row = [](const char* name, const std::string& body) {
+            QTest::newRow(name) << QByteArray(body.data(), static_cast<qsizetype>(body.size()));
+        };
+        row("empty paragraphs, 10 million pixels tall", ShapedEntry(EntryShape::EmptyParagraphs, 70000, 100));
+        row("one paragraph of 2 MB", ShapedEntry(EntryShape::OneParagraph, 2000000));
+        row("a table row of 30,000 cells", ShapedEntry(EntryShape::TableRow, 30000));
+        row("6,000 pictures, one a paragraph", ShapedEntry(EntryShape::Pictures, 6000));
+    }
+    void typingAndExitWhileAHugeEntryIsLaidOut()
+    {
+        QFETCH(QByteArray, body);
+        QTemporaryDir folder;
+        {
+            MemTable table("tblJournal");
+            const JournalFields f = DeclareJournalFields(table);
+            table.SetFileName(folder.filePath("Journal.cds").toStdString());
+            table.CreateTable();
+            table.Insert();
+            f.JournalDate.SetAsDateTime(Today());
+            MemoryStream stream(body.toStdString());
+            f.JournalEntry.LoadFromStream(stream);
+            table.Post();
+            table.Close();
+        }
+        auto laidOut = [] {
+            const QTextLayout* last = frmMain->Editor->document()->lastBlock().layout();
+            return last && last->lineCount() > 0;
+        };
+        const QString stored = "x" + BodyPlainText(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+        {
+            ProgramRun run(folder.path());
+            run.start();
+            QVERIFY(!laidOut());
+            QTest::keyClick(frmMain->Editor, Qt::Key_X);
+            QVERIFY(frmMain->Editor->Text().startsWith(u'x'));
+            QVERIFY(!laidOut());
+            QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 600000);
+            QVERIFY(frmMain->Editor->Text() == stored);
+            QTest::mouseClick(frmMain->btnExit, Qt::LeftButton);
+            QVERIFY(frmMain->Closed());
+            run.finish();
+        }
+        ProgramRun again(folder.path());
+        again.start();
+        QVERIFY(!laidOut());
+        QTest::mouseClick(frmMain->btnExit, Qt::LeftButton);
+        QVERIFY(frmMain->Closed());
+        again.finish();
+        QVERIFY(JournalTexts(again.path("Journal.cds")).value(QDate::currentDate()) == stored);
     }
 
     void passwordGate_data()

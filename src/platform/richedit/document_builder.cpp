@@ -119,9 +119,49 @@ void DocumentBuilder::EndParagraph(const rtf::ParaFormat& format, const rtf::Cha
     }
     if (!options_.plain)
         JoinList(format);
-    for (const Run& run : runs_)
-        cursor_.insertText(run.text, run.format);
+    if (options_.splitLongParagraphs) {
+        QTextBlockFormat continuation = block;
+        continuation.setProperty(ContinuationProperty, true);
+        continuation.setTextIndent(0); // no first line of the paragraph
+        blockWeight_ = 0;
+        for (const Run& run : runs_)
+            InsertSplitting(run, continuation, markFormat);
+    } else {
+        for (const Run& run : runs_)
+            cursor_.insertText(run.text, run.format);
+    }
     runs_.clear();
+}
+
+void DocumentBuilder::InsertSplitting(const Run& run, const QTextBlockFormat& continuation, const QTextCharFormat& mark)
+{
+    // A split goes after a space or tab near the end of what fits, so that words stay whole.
+    constexpr qsizetype kLookBack = 1024;
+    const int weight = IsPicture(run.format) ? kPictureWeight : 1;
+    QStringView rest(run.text);
+    while (!rest.isEmpty()) {
+        const qsizetype room = (kLongestBlock - blockWeight_) / weight;
+        if (rest.size() <= room) {
+            cursor_.insertText(rest.size() == run.text.size() ? run.text : rest.toString(), run.format);
+            blockWeight_ += static_cast<int>(rest.size()) * weight;
+            return;
+        }
+        qsizetype cut = room;
+        if (weight == 1) {
+            qsizetype space = cut;
+            while (space > 0 && space > cut - kLookBack && rest[space - 1] != u' ' && rest[space - 1] != u'\t')
+                --space;
+            if (space > 0 && space > cut - kLookBack)
+                cut = space;
+            else if (cut > 0 && rest[cut - 1].isHighSurrogate())
+                --cut;
+        }
+        if (cut > 0)
+            cursor_.insertText(rest.first(cut).toString(), run.format);
+        rest = rest.sliced(cut);
+        cursor_.insertBlock(continuation, mark);
+        blockWeight_ = 0;
+    }
 }
 
 void DocumentBuilder::Finish()

@@ -20,7 +20,15 @@ namespace quill::richtext {
 struct BuildOptions {
     bool plain = false;              // text only, in the document's default format
     bool advancedTypography = true;  // justified paragraphs shown justified
+    // A paragraph longer than kLongestBlock goes into several blocks, the later ones marked
+    // as continuations (ContinuationProperty), so that no block takes long to lay out.
+    bool splitLongParagraphs = false;
 };
+
+// The most a block of a split paragraph holds: characters, a picture counting as
+// kPictureWeight of them. Qt lays out about 32,000 characters of text in 10 ms.
+constexpr int kLongestBlock = 32768;
+constexpr int kPictureWeight = 32;
 
 class DocumentBuilder : public rtf::Sink {
 public:
@@ -41,12 +49,15 @@ private:
 
     const QTextCharFormat& CharFormatOf(const rtf::CharFormat& format);
     void JoinList(const rtf::ParaFormat& format);
+    // Inserts a run of the paragraph, going on in a continuation block where the block is full.
+    void InsertSplitting(const Run& run, const QTextBlockFormat& continuation, const QTextCharFormat& mark);
 
     QTextCursor cursor_;
     const rtf::Tables& tables_;
     const BuildOptions options_;
     bool firstParagraph_ = true;
     std::vector<Run> runs_;
+    int blockWeight_ = 0; // of what the block being filled holds
 
     // The formats made last, for the fonts as the table has them: text mostly switches
     // between a few formats, and making one costs more than finding it here.

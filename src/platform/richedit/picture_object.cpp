@@ -17,7 +17,11 @@ namespace quill::richtext {
 
 namespace {
 
-std::atomic<qlonglong> nextPictureId{1};
+// An int, not a qlonglong: Qt finds a format among the document's by a hash in which an int
+// property counts with its value but a qlonglong only with its type, so that formats that
+// differ only in a qlonglong share one hash and each new picture was compared with every
+// picture before it (20,000 pictures took 20 s to load).
+std::atomic<int> nextPictureId{1};
 
 constexpr double kMinSideTwips = 15;
 constexpr double kMaxSideTwips = 20 * 1440;
@@ -65,7 +69,7 @@ QTextCharFormat PictureCharFormat(const EmbeddedPicture& picture, const QTextCha
     format.setObjectType(PictureObjectType);
     format.setProperty(PictureKindProperty, static_cast<int>(picture.kind));
     format.setProperty(PictureDataProperty, picture.bytes);
-    format.setProperty(PictureIdProperty, nextPictureId++);
+    format.setProperty(PictureIdProperty, nextPictureId++ & 0x7FFFFFFF);
     format.setProperty(PictureWidthProperty, picture.width);
     format.setProperty(PictureHeightProperty, picture.height);
     format.setProperty(PictureGoalWidthProperty, picture.goalWidth);

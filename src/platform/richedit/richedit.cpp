@@ -14,9 +14,11 @@
 #include "storage/rounding.h"
 #include "storage/stream.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -31,8 +33,10 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextList>
+#include <QTimerEvent>
 
 #include <functional>
+#include <unordered_map>
 #include <stdexcept>
 #include <vector>
 
@@ -43,9 +47,24 @@ using namespace richtext;
 namespace {
 
 constexpr int kDocumentMargin = 4;
-// Entries up to this many characters (a few dozen pages) are laid out whole when they are
-// loaded, in a few milliseconds; longer ones are laid out in steps between events.
+// Qt lays a document out on pages. One without a page height (as a text edit sets it) has a
+// single page of 8,388,607 pixels, and the layout loops for ever on the first line that goes
+// past its end, as the next page it asks for never begins: 600,000 empty paragraphs, about
+// 470,000 lines of any text, hung the program. Pages just short of that height have a next
+// page, and a line that reaches the end of one goes on at the top of the next.
+constexpr qreal kPageHeight = 8388600;
+// Entries up to this many characters (a few dozen pages) and paragraphs are laid out whole
+// when they are loaded, in a few milliseconds; longer ones are laid out in steps between
+// events.
 constexpr int kLayOutAtOnce = 100000;
+constexpr int kLayOutAtOnceBlocks = 4000;
+// Qt lays a long document out in steps on a timer of this interval, each step twice as many
+// characters as the one before, up to 200,000: for 200,000 empty paragraphs or pictures a
+// step took half a second. The control takes those steps over and lays out for at most
+// kLayoutStepMs at a time, a slice of characters after another.
+constexpr int kQtLayoutTimerInterval = 10;
+constexpr qint64 kLayoutStepMs = 15;
+constexpr int kLayoutSlice = 2000;
 constexpr const char* kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
 constexpr std::pair<const char*, PictureFormat> kMetafileMimeTypes[] = {
     {"image/x-emf", PictureFormat::Emf}, {"image/emf", PictureFormat::Emf},
@@ -63,6 +82,51 @@ QString PlainOf(QString text)
     return text;
 }
 
+// Whether blocks of the document go on with the paragraph before them, by their format's
+// index: a document has few block formats and, held in pieces, many blocks.
+class ContinuationFormats {
+public:
+    bool Continues(const QTextBlock& block)
+    {
+        const int index = block.blockFormatIndex();
+        const auto [known, added] = formats_.try_emplace(index, false);
+        if (added)
+            known->second = IsContinuation(block.blockFormat());
+        return known->second;
+    }
+
+private:
+    std::unordered_map<int, bool> formats_;
+};
+
+// The plain text of [from, to): paragraphs and soft line breaks as "\n", pictures left out;
+// the line ends between the blocks of a paragraph held in pieces are no text.
+QString PlainTextOf(const QTextDocument& document, int from, int to)
+{
+    // Not through a text cursor, whose every move lays the document out up to where it goes.
+    QString raw = document.toRawText();
+    if (from > 0 || to < raw.size())
+        raw = raw.mid(from, to - from);
+    ContinuationFormats formats;
+    QChar* text = raw.data();
+    qsizetype kept = 0; // characters kept, moved to the front
+    qsizetype next = 0; // the first character not looked at
+    for (QTextBlock block = document.findBlock(from).next(); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const qsizetype separator = block.position() - 1 - from;
+        if (separator < 0 || !formats.Continues(block))
+            continue;
+        std::copy(text + next, text + separator, text + kept);
+        kept += separator - next;
+        next = separator + 1;
+    }
+    if (next > 0) {
+        std::copy(text + next, text + raw.size(), text + kept);
+        raw.truncate(kept + (raw.size() - next));
+    }
+    return PlainOf(std::move(raw));
+}
+
 // The blocks the selection touches: from the one its start is in through the one its end is
 // in (not counting a block the selection only reaches the start of).
 std::vector<QTextBlock> TouchedBlocks(const QTextCursor& cursor)
@@ -71,12 +135,29 @@ std::vector<QTextBlock> TouchedBlocks(const QTextCursor& cursor)
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     std::vector<QTextBlock> blocks;
-    for (QTextBlock block = document->findBlock(start); block.isValid(); block = block.next()) {
-        if (!blocks.empty() && block.position() >= end)
+    // A paragraph held in pieces is touched whole.
+    QTextBlock first = document->findBlock(start);
+    while (IsContinuation(first.blockFormat()) && first.previous().isValid())
+        first = first.previous();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (!blocks.empty() && block.position() >= end && !IsContinuation(block.blockFormat()))
             break;
         blocks.push_back(block);
     }
     return blocks;
+}
+
+// A block begun by a typed or pasted paragraph end begins a paragraph, also where it was split
+// off a block that goes on with the one before it; the change joins the edit that made it.
+void BeginParagraph(QTextCursor cursor)
+{
+    QTextBlockFormat format = cursor.blockFormat();
+    if (!IsContinuation(format))
+        return;
+    format.clearProperty(ContinuationProperty);
+    cursor.joinPreviousEditBlock();
+    cursor.setBlockFormat(format);
+    cursor.endEditBlock();
 }
 
 QTextCharFormat WithoutPicture(QTextCharFormat format)
@@ -131,6 +212,81 @@ RichEdit::RichEdit(QWidget* parent) : QTextEdit(parent)
     // The layout reports its size after each step and once more when it is done.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &RichEdit::WatchLayout);
+    document()->documentLayout()->installEventFilter(this);
+    // Heard after the layout has taken the change in.
+    connect(document(), &QTextDocument::contentsChanged, this, &RichEdit::KeepLayingOut);
+}
+
+bool RichEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Timer && watched == document()->documentLayout()) {
+        const int id = static_cast<QTimerEvent*>(event)->timerId();
+        for (const QAbstractEventDispatcher::TimerInfo& timer :
+             QAbstractEventDispatcher::instance(thread())->registeredTimers(watched)) {
+            if (timer.timerId == id && timer.interval == kQtLayoutTimerInterval) {
+                LayOutStep();
+                return true;
+            }
+        }
+    }
+    return QTextEdit::eventFilter(watched, event);
+}
+
+// The first block without lines: the layout goes through the document in order.
+QTextBlock RichEdit::LayoutFrontier() const
+{
+    const QTextDocument* doc = document();
+    int low = 0;
+    int high = doc->blockCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextLayout* layout = doc->findBlockByNumber(middle).layout();
+        if (layout && layout->lineCount() > 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return doc->findBlockByNumber(low);
+}
+
+bool RichEdit::QtLaysOut() const
+{
+    QObject* layout = document()->documentLayout();
+    for (const QAbstractEventDispatcher::TimerInfo& timer :
+         QAbstractEventDispatcher::instance(thread())->registeredTimers(layout))
+        if (timer.interval == kQtLayoutTimerInterval)
+            return true;
+    return false;
+}
+
+// Qt's layout in steps ends when the document changes before the steps are through it: the
+// change's own layout goes on to the end of the document, past paragraphs that have no lines
+// yet, and takes them as laid out (typing at once into a long entry left the rest of it blank).
+// The layout then begins again, in steps, after laying out at once what is on screen.
+void RichEdit::KeepLayingOut()
+{
+    if (loading_ || document()->pageSize().width() <= 0 || LaidOut() || QtLaysOut())
+        return;
+    // What is shown lies before the first paragraph without lines.
+    const int shown = std::min(cursorForPosition(QPoint(0, viewport()->height())).position(),
+                               LayoutFrontier().position());
+    QTextDocument* doc = document();
+    doc->setPageSize(doc->pageSize());
+    doc->documentLayout()->blockBoundingRect(doc->findBlock(shown));
+}
+
+void RichEdit::LayOutStep()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    while (!LaidOut() && clock.elapsed() < kLayoutStepMs) {
+        const QTextBlock frontier = LayoutFrontier();
+        if (!frontier.isValid())
+            break;
+        QTextBlock target = document()->findBlock(frontier.position() + kLayoutSlice);
+        layout->blockBoundingRect(target.isValid() ? target : document()->lastBlock());
+    }
 }
 
 RichEdit::~RichEdit() = default;
@@ -152,6 +308,23 @@ void RichEdit::WatchLayout()
         return;
     if (LaidOut() || !isVisible())
         layoutWait_.reset();
+}
+
+void RichEdit::KeepPagesFinite()
+{
+    // A control not yet given a size has no pages, and lays nothing out.
+    QSizeF page = document()->pageSize();
+    if (page.height() == kPageHeight || page.width() <= 0)
+        return;
+    page.setHeight(kPageHeight);
+    document()->setPageSize(page);
+}
+
+void RichEdit::resizeEvent(QResizeEvent* event)
+{
+    // The text edit gives the document the new width and no page height.
+    QTextEdit::resizeEvent(event);
+    KeepPagesFinite();
 }
 
 // What every fresh content needs: the picture handler and the selection bar.
@@ -264,7 +437,8 @@ void RichEdit::ClearSelection()
 
 QString RichEdit::SelText() const
 {
-    return PlainOf(textCursor().selectedText());
+    const QTextCursor cursor = textCursor();
+    return PlainTextOf(*document(), cursor.selectionStart(), cursor.selectionEnd());
 }
 
 void RichEdit::ReplaceSelection(const QString& text)
@@ -279,7 +453,7 @@ void RichEdit::ReplaceSelection(const QString& text)
 
 QString RichEdit::Text() const
 {
-    return PlainOf(document()->toRawText());
+    return PlainTextOf(*document(), 0, TextLength());
 }
 
 int RichEdit::TextLength() const
@@ -326,7 +500,8 @@ void RichEdit::SetModified(bool modified)
 bool RichEdit::TryLoad(std::string_view bytes, TStreamFormat format, rtf::PlainEncoding encoding)
 {
     QTextDocument* doc = document();
-    const BuildOptions options{false, advancedTypography_};
+    KeepPagesFinite();
+    const BuildOptions options{false, advancedTypography_, true};
     if (bytes.size() > static_cast<std::size_t>(kLayOutAtOnce) && isVisible() && !layoutWait_)
         layoutWait_ = std::make_unique<WaitCursor>();
     bool loaded = false;
@@ -355,7 +530,7 @@ bool RichEdit::TryLoad(std::string_view bytes, TStreamFormat format, rtf::PlainE
     // Qt's layout took the new content as a whole new document: it has laid out the first
     // screen and goes on in steps between events. A short entry is finished now, so that it
     // is shown, scroll bar and all, as it always was; a long one is finished by those steps.
-    if (doc->characterCount() <= kLayOutAtOnce) {
+    if (doc->characterCount() <= kLayOutAtOnce && doc->blockCount() <= kLayOutAtOnceBlocks) {
         // The layout would report the finished size only at the next turn of the event loop;
         // the scroll bar takes it now.
         QAbstractTextDocumentLayout* layout = doc->documentLayout();
@@ -614,7 +789,7 @@ void RichEdit::insertFromMimeData(const QMimeData* source)
                 continue;
             const QByteArray bytes = source->data(name);
             if (InsertRtf(cursor, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                          BuildOptions{false, advancedTypography_})) {
+                          BuildOptions{false, advancedTypography_, true})) {
                 setTextCursor(cursor);
                 ensureCursorVisible();
                 return;
@@ -639,7 +814,12 @@ void RichEdit::insertFromMimeData(const QMimeData* source)
         return;
     QString text = source->text();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    cursor.beginEditBlock();
+    const QTextBlock before = cursor.block();
     cursor.insertText(text);
+    for (QTextBlock block = before.next(); block.isValid() && block.position() <= cursor.position(); block = block.next())
+        BeginParagraph(QTextCursor(block));
+    cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -675,7 +855,11 @@ void RichEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const bool paragraphEnd = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                              !(event->modifiers() & Qt::ShiftModifier);
     QTextEdit::keyPressEvent(event);
+    if (paragraphEnd && event->isAccepted())
+        BeginParagraph(textCursor());
 }
 
 bool RichEdit::InSelectionBar(const QPoint& position) const
@@ -1140,8 +1324,11 @@ void ParaAttributes::SetNumbering(NumberingStyle numbering)
         ApplyIndents(format, indents.firstIndent, indents.leftIndent, indents.rightIndent,
                      numbering != NumberingStyle::None);
         format.setObjectIndex(-1);
+        const bool continuation = IsContinuation(format);
+        if (continuation)
+            format.setTextIndent(0);
         cursor.setBlockFormat(format);
-        if (numbering == NumberingStyle::None)
+        if (numbering == NumberingStyle::None || continuation)
             continue;
         if (list) {
             list->add(cursor.block());
@@ -1169,6 +1356,8 @@ void ParaAttributes::SetHangingOffset(int points)
         const rtf::ParaFormat indents = ParaFormatOf(block);
         const int firstLine = indents.leftIndent + indents.firstIndent;
         ApplyIndents(format, -offset, firstLine + offset, indents.rightIndent, block.textList() != nullptr);
+        if (IsContinuation(format))
+            format.setTextIndent(0);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QFlags>
 #include <QPointer>
 #include <QRect>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <memory>
@@ -224,6 +225,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class TextAttributes;
@@ -239,8 +242,13 @@ private:
     bool TryLoad(std::string_view bytes, TStreamFormat format, rtf::PlainEncoding encoding);
     void InsertEmbedded(const richtext::EmbeddedPicture& picture);
     void PrepareDocument();
+    void KeepPagesFinite();
     bool LaidOut() const;
     void WatchLayout();
+    QTextBlock LayoutFrontier() const;
+    void LayOutStep();
+    bool QtLaysOut() const;
+    void KeepLayingOut();
     void SelectionMaybeChanged();
     int CharacterAt(const QPoint& viewportPosition) const;
     LinkHit LinkAt(const QPoint& viewportPosition) const;

@@ -173,12 +173,21 @@ public:
         bool first = true;
         rtf::ParaFormat previous;
         for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
-            const rtf::ParaFormat props = ParaFormatOf(block);
-            WriteParagraphStart(block, props, first || !(props == previous));
+            // The blocks of a paragraph the editor holds in pieces are written as the one
+            // paragraph they are.
+            const bool continued = !first && IsContinuation(block.blockFormat());
+            const rtf::ParaFormat props = continued ? previous : ParaFormatOf(block);
+            if (!continued)
+                WriteParagraphStart(block, props, first || !(props == previous));
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
                 if (fragment.isValid())
                     WriteFragment(fragment);
+            }
+            if (const QTextBlock next = block.next(); next.isValid() && IsContinuation(next.blockFormat())) {
+                first = false;
+                previous = props;
+                continue;
             }
             CloseLink();
             if (block.length() <= 1)
@@ -475,7 +484,8 @@ std::string WritePlainText(const QTextDocument& document, rtf::PlainEncoding enc
         line.remove(QChar::ObjectReplacementCharacter);
         line.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
         text += line;
-        text += QStringLiteral("\r\n");
+        if (const QTextBlock next = block.next(); !next.isValid() || !IsContinuation(next.blockFormat()))
+            text += QStringLiteral("\r\n");
     }
     std::string out;
     if (encoding == rtf::PlainEncoding::Utf16) {

@@ -28,7 +28,7 @@ enum Property {
     // Pictures, on the character format of their object replacement character.
     PictureKindProperty,    // int: PictureKind
     PictureDataProperty,    // QByteArray: the picture's bytes as stored
-    PictureIdProperty,      // qlonglong: identifies decoded bitmaps in the cache
+    PictureIdProperty,      // int: identifies decoded bitmaps in the cache
     PictureWidthProperty,   // int: \picw
     PictureHeightProperty,  // int: \pich
     PictureGoalWidthProperty,
@@ -36,9 +36,19 @@ enum Property {
     PictureScaleXProperty,
     PictureScaleYProperty,
     PictureMappingProperty, // int: N of \wmetafileN
+
+    // Block formats: bool, the block goes on with the paragraph of the block before it. Qt
+    // lays a block out in one piece, so the editor keeps a very long paragraph as several
+    // blocks; the line ends between them are no paragraph ends and are never written out.
+    ContinuationProperty,
 };
 
 constexpr int PictureObjectType = QTextFormat::UserObject + 1;
+
+inline bool IsContinuation(const QTextBlockFormat& format)
+{
+    return format.boolProperty(ContinuationProperty);
+}
 
 // Document units are pixels at 96 per inch: 15 twips each.
 constexpr double kTwipsPerUnit = 15.0;

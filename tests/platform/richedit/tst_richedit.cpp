@@ -1,6 +1,7 @@
 // RichEdit, driven as the editor commands and a user drive it.
 #include "document_generator.h"
 #include "support.h"
+#include "support/entry_shapes.h"
 
 #include "platform/pictures/picture.h"
 #include "platform/richedit/find_dialog.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextList>
 #include <QTimer>
@@ -185,6 +187,9 @@ private Q_SLOTS:
     void hugeEntryShowsWhileTheEventLoopRuns_data();
     void hugeEntryShowsWhileTheEventLoopRuns();
     void waitCursorOnlyWhileALongEntryIsLaidOut();
+    void everyShapeIsLaidOutBetweenEvents_data();
+    void everyShapeIsLaidOutBetweenEvents();
+    void aLongParagraphStaysOneParagraph();
     void longListsKeepTheirItems_data();
     void longListsKeepTheirItems();
 };
@@ -1218,6 +1223,100 @@ void RichEditTest::hugeEntryShowsWhileTheEventLoopRuns()
     QVERIFY(!edit.CanUndo());
     QCOMPARE(edit.SelStart(), 0);
     QCOMPARE(edit.verticalScrollBar()->value(), 0);
+}
+
+// Entries of shapes that the layout went through in one piece, or not at all: typing goes in
+// while they are laid out, and afterwards all is there and is written back as it was read.
+void RichEditTest::everyShapeIsLaidOutBetweenEvents_data()
+{
+    using testing::EntryShape;
+    QTest::addColumn<QByteArray>("body");
+    auto row = [](const char* name, const std::string& body) {
+        QTest::newRow(name) << QByteArray(body.data(), static_cast<qsizetype>(body.size()));
+    };
+    // Taller than the one page Qt gives a document, on which its layout looped for ever.
+    row("empty paragraphs, 10 million pixels tall", testing::ShapedEntry(EntryShape::EmptyParagraphs, 70000, 100));
+    row("one paragraph of 2 MB", testing::ShapedEntry(EntryShape::OneParagraph, 2000000));
+    row("a table row of 30,000 cells", testing::ShapedEntry(EntryShape::TableRow, 30000));
+    row("6,000 pictures, one a paragraph", testing::ShapedEntry(EntryShape::Pictures, 6000));
+}
+
+void RichEditTest::everyShapeIsLaidOutBetweenEvents()
+{
+    QFETCH(QByteArray, body);
+    const std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
+    ShownEditor shown;
+    RichEdit& edit = shown.edit;
+    bool typed = false;
+    bool laidOutWhenTyped = true;
+    QTimer::singleShot(0, &edit, [&] {
+        typed = true;
+        laidOutWhenTyped = LaidOut(edit);
+        QTest::keyClick(&edit, Qt::Key_X);
+    });
+    edit.StreamIn(bytes, sfRichText);
+    QVERIFY(!typed);
+    QVERIFY(!LaidOut(edit));
+    QTRY_VERIFY_WITH_TIMEOUT(LaidOut(edit), 600000);
+    QVERIFY(typed);
+    QVERIFY(!laidOutWhenTyped);
+
+    const QString expected = QStringLiteral("x") + BodyPlainText(bytes);
+    QVERIFY(edit.Text() == expected);
+    QVERIFY(BodyPlainText(edit.StreamOut(sfRichText)) == expected);
+    QVERIFY(edit.Modified());
+}
+
+// A paragraph too long to lay out at once is held in pieces, and is one paragraph to
+// everything outside the control: its text, what is written, the clipboard, the paragraph
+// format. A typed or pasted paragraph end inside it is one.
+void RichEditTest::aLongParagraphStaysOneParagraph()
+{
+    const std::string body = testing::ShapedEntry(testing::EntryShape::OneParagraph, 150000);
+    const QString text = BodyPlainText(body);
+    QVERIFY(!text.contains(u'\n'));
+    ShownEditor shown;
+    RichEdit& edit = shown.edit;
+    edit.StreamIn(body, sfRichText);
+    QVERIFY(edit.document()->blockCount() >= 4);
+    QVERIFY(edit.Text() == text);
+    // Written as the same paragraph read into one block is.
+    QTextDocument whole;
+    whole.setDefaultFont(edit.document()->defaultFont());
+    QVERIFY(richtext::LoadRtf(whole, body, {false, false}));
+    QCOMPARE(whole.blockCount(), 1);
+    QVERIFY(edit.StreamOut(sfRichText) == richtext::WriteRtf(whole));
+    QVERIFY(edit.StreamOut(sfPlainText) == richtext::WritePlainText(whole, rtf::PlainEncoding::Utf16));
+
+    // A selection across the pieces copies one line, and its paragraph takes a format whole.
+    const QTextBlock second = edit.document()->firstBlock().next();
+    Select(edit, second.position() - 20, 40);
+    QCOMPARE(edit.SelText(), text.mid(second.position() - 20, 39));
+    edit.copy();
+    QVERIFY(!QApplication::clipboard()->text().contains(u'\n'));
+    Select(edit, second.next().position() + 5, 0);
+    edit.Paragraph().SetAlignment(TextAlignment::Center);
+    for (QTextBlock block = edit.document()->firstBlock(); block.isValid(); block = block.next())
+        QCOMPARE(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(BodyPlainText(edit.StreamOut(sfRichText)), text);
+
+    // Enter in a later piece ends the paragraph there; Undo takes it back.
+    const int middle = second.position() + 100;
+    Select(edit, middle, 0);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    const QString split = text.left(middle - 1) + u'\n' + text.mid(middle - 1);
+    QVERIFY(edit.Text() == split);
+    QVERIFY(BodyPlainText(edit.StreamOut(sfRichText)) == split);
+    edit.Undo();
+    QVERIFY(BodyPlainText(edit.StreamOut(sfRichText)) == text);
+
+    // Pasted lines are paragraphs too.
+    QApplication::clipboard()->setText(QStringLiteral("one\ntwo"));
+    Select(edit, middle, 0);
+    edit.paste();
+    const QString pasted = text.left(middle - 1) + QStringLiteral("one\ntwo") + text.mid(middle - 1);
+    QVERIFY(BodyPlainText(edit.StreamOut(sfRichText)) == pasted);
+    QVERIFY(edit.Text() == pasted);
 }
 
 void RichEditTest::waitCursorOnlyWhileALongEntryIsLaidOut()
