@@ -11,6 +11,7 @@
 #include "editor/clipboard_commands.h"
 #include "editor/find_commands.h"
 #include "editor/import_export.h"
+#include "editor/link_opening.h"
 #include "editor/picker_commands.h"
 #include "editor/picture_commands.h"
 #include "editor/printing.h"
@@ -19,7 +20,6 @@
 #include "platform/datadir.h"
 #include "platform/dialogs.h"
 #include "platform/regional.h"
-#include "platform/shell.h"
 #include "platform/waitcursor.h"
 #include "search/tfrmdbsearch.h"
 
@@ -174,6 +174,7 @@ void TfrmMain::BuildEditor()
     connect(Editor, &RichEdit::OnChange, this, &TfrmMain::EditorChange);
     connect(Editor, &RichEdit::OnSelectionChange, this, &TfrmMain::EditorSelectionChange);
     connect(Editor, &RichEdit::OnURLClick, this, &TfrmMain::EditorURLClick);
+    Editor->SetLinkToolTip(LinkTarget);
     connect(Editor, &RichEdit::OnMouseDown, this, &TfrmMain::EditorMouseDown);
 }
 
@@ -988,10 +989,10 @@ void TfrmMain::btnInsertLinkClick()
     }
 }
 
-void TfrmMain::EditorURLClick(const QString& text, Qt::MouseButton)
+void TfrmMain::EditorURLClick(const QString& text, Qt::MouseButton, const QString& shown)
 {
-    // Either button opens the link; a link that cannot be opened says nothing.
-    ShellOpen(LinkTarget(text));
+    // Either button opens the link.
+    OpenLink(this, text, shown);
 }
 
 } // namespace quill

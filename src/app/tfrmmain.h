@@ -184,7 +184,7 @@ public:
     void EditorSelectionChange();
     // F3: the next match of the find dialog's text.
     void FindNextClick();
-    void EditorURLClick(const QString& text, Qt::MouseButton button);
+    void EditorURLClick(const QString& text, Qt::MouseButton button, const QString& shown);
 
     // The printer of the Print command, kept for the run so that the print dialog opens
     // with the range confirmed last.

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace quill;
@@ -73,6 +74,13 @@ QByteArray Encoded(const QImage& image, const char* format)
     QImageWriter writer(&buffer, format);
     writer.write(image);
     return bytes;
+}
+
+QTextCursor CursorAt(int position)
+{
+    QTextCursor cursor(Editor()->document());
+    cursor.setPosition(position);
+    return cursor;
 }
 
 // The picture at `position` in the editor, as the document keeps it.
@@ -294,6 +302,127 @@ private Q_SLOTS:
     {
         QFETCH(QString, link);
         QTEST(LinkTarget(link), "target");
+    }
+
+    // Links from imported documents: what a click does, whatever the link shows. In the
+    // rows, DIR stands for a folder of files made for the test: run (a program), launch.desktop,
+    // notes.sh (a script without the executable bit), photo.jpg (a link to launch.desktop),
+    // diary.txt (text).
+    void linksDoWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("body");    // RTF of the entry
+        QTest::addColumn<QString>("clicked"); // a word of the link's text
+        QTest::addColumn<QString>("answer");  // to the question, if one is expected
+        QTest::addColumn<QString>("opened");  // what reaches the opener; empty: nothing
+        QTest::addColumn<QString>("box");     // the question or the message; empty: none
+        auto field = [](const QString& target, const QString& shown) {
+            return "{\\field{\\*\\fldinst{HYPERLINK \"" + target + "\"}}{\\fldrslt{\\ul " + shown + "}}} after";
+        };
+        const QString looksSafe = "http://example.org/looks-safe";
+        QTest::newRow("javascript behind a safe address")
+            << field("javascript:alert(1)", looksSafe) << "safe" << "" << ""
+            << "The link “javascript:alert(1)” is not opened: it would run a script.";
+        QTest::newRow("JavaScript in capitals, spaced")
+            << field(" JavaScript:alert(1)", "go") << "go" << "" << ""
+            << "The link “ JavaScript:alert(1)” is not opened: it would run a script.";
+        QTest::newRow("vbscript") << field("vbscript:msgbox", "here") << "here" << "" << ""
+                                  << "The link “vbscript:msgbox” is not opened: it would run a script.";
+        QTest::newRow("data") << field("data:text/html,hello", "page") << "page" << "" << ""
+                              << "The link “data:text/html,hello” is not opened: it would run a script.";
+        QTest::newRow("a program, typed as a file link")
+            << "see file:DIR/run now" << "run" << "" << ""
+            << "“DIR/run” is not opened: it is a program (the file may be executed). A link in an entry never starts a program.";
+        QTest::newRow("a desktop launcher behind a safe address")
+            << field("file:DIR/launch.desktop", looksSafe) << "safe" << "" << ""
+            << "“DIR/launch.desktop” is not opened: it is a desktop launcher, which starts a program. A link in an entry never starts a program.";
+        QTest::newRow("a script by its first line")
+            << "see file:DIR/notes.sh now" << "notes" << "" << ""
+            << "“DIR/notes.sh” is not opened: it is a script (it begins with “#!”), which would run as a program. A link in an entry never starts a program.";
+        QTest::newRow("a picture's name linked to a launcher")
+            << "see file:DIR/photo.jpg now" << "photo" << "" << ""
+            << "“DIR/photo.jpg” is not opened: it is a desktop launcher, which starts a program. A link in an entry never starts a program.";
+        QTest::newRow("a text file opens") << "see file:DIR/diary.txt now" << "diary" << "" << "file:DIR/diary.txt" << "";
+        QTest::newRow("another address than shown, Open")
+            << field("https://other.example/", "http://example.org/") << "example" << "Open" << "https://other.example/"
+            << "This link opens https://other.example/. Open it?";
+        QTest::newRow("another address than shown, Cancel")
+            << field("https://other.example/", "http://example.org/") << "example" << "Cancel" << ""
+            << "This link opens https://other.example/. Open it?";
+        QTest::newRow("words that are no address ask") << field("https://example.org/x", "click here") << "click"
+                                                        << "Open" << "https://example.org/x"
+                                                        << "This link opens https://example.org/x. Open it?";
+        QTest::newRow("the address shown, written another way")
+            << field("http://WWW.Example.org/", "www.example.org") << "example" << "" << "http://WWW.Example.org/" << "";
+        QTest::newRow("a mail address") << field("mailto:me@example.org", "me@example.org") << "example" << ""
+                                        << "mailto:me@example.org" << "";
+        QTest::newRow("a typed address") << "go to https://example.org/page now" << "page" << ""
+                                         << "https://example.org/page" << "";
+    }
+    void linksDoWhatTheyShow()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, clicked);
+        QFETCH(QString, answer);
+        QFETCH(QString, opened);
+        QFETCH(QString, box);
+        const QString dir = run_->path("files");
+        QVERIFY(QDir().mkpath(dir));
+        WriteBytes(dir + "/run", "\x7f" "ELF program");
+        QVERIFY(QFile::setPermissions(dir + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        WriteBytes(dir + "/launch.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\n");
+        WriteBytes(dir + "/notes.sh", "#!/bin/sh\necho hello\n");
+        WriteBytes(dir + "/diary.txt", "Dear diary\n");
+        QVERIFY(QFile::link(dir + "/launch.desktop", dir + "/photo.jpg"));
+        body.replace("DIR", dir);
+        opened.replace("DIR", dir);
+        box.replace("DIR", dir);
+        if (!answer.isEmpty())
+            run_->dialogs().questionAnswers.push_back(answer);
+
+        Load(Rtf(body.toStdString()));
+        QApplication::processEvents();
+        const QPoint point = Editor()->cursorRect(CursorAt(PositionOf(clicked) + 1)).center();
+        QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, {}, point);
+
+        QCOMPARE(opened_, opened.isEmpty() ? QStringList() : QStringList{opened});
+        const auto& boxes = run_->dialogs().boxes;
+        QCOMPARE(boxes.size(), std::size_t(box.isEmpty() ? 0 : 1));
+        if (!box.isEmpty()) {
+            QCOMPARE(boxes[0].text, box);
+            const QStringList buttons = answer.isEmpty() ? QStringList() : QStringList{"Open", "Cancel"};
+            QCOMPARE(boxes[0].buttons, buttons);
+            QCOMPARE(boxes[0].title, answer.isEmpty() ? QString("Information") : QString("Quillmere"));
+        }
+        QVERIFY(run_->dialogs().unexpected.isEmpty());
+    }
+
+    void aLinksTooltipSaysWhereItGoes_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("field") << "{\\field{\\*\\fldinst{HYPERLINK \"file:///home/me/run.desktop\"}}{\\fldrslt "
+                                  "http://example.org/looks-safe}} after"
+                               << "safe" << "file:///home/me/run.desktop";
+        QTest::newRow("file link with its spaces") << "see file:/home/me/My%Files/a.txt now" << "Files"
+                                                   << "file:/home/me/My Files/a.txt";
+        QTest::newRow("markup stays text") << "{\\field{\\*\\fldinst{HYPERLINK \"http://x.org/<b>bold</b>\"}}"
+                                              "{\\fldrslt shown}} after"
+                                           << "shown" << "<p style='white-space:pre'>http://x.org/&lt;b&gt;bold&lt;/b&gt;</p>";
+        QTest::newRow("no link, no tooltip") << "plain words" << "words" << "";
+    }
+    void aLinksTooltipSaysWhereItGoes()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, word);
+        Load(Rtf(body.toStdString()));
+        QApplication::processEvents();
+        QToolTip::hideText();
+        const QPoint point = Editor()->cursorRect(CursorAt(PositionOf(word) + 1)).center();
+        QHelpEvent help(QEvent::ToolTip, point, Editor()->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(Editor()->viewport(), &help);
+        QTEST(QToolTip::isVisible() ? QToolTip::text() : QString(), "tooltip");
+        QToolTip::hideText();
     }
 
 private:

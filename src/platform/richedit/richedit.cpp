@@ -20,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -34,6 +35,7 @@
 #include <QTextLayout>
 #include <QTextList>
 #include <QTimerEvent>
+#include <QToolTip>
 
 #include <functional>
 #include <unordered_map>
@@ -158,6 +160,18 @@ void BeginParagraph(QTextCursor cursor)
     cursor.joinPreviousEditBlock();
     cursor.setBlockFormat(format);
     cursor.endEditBlock();
+}
+
+// A link target as a tooltip shows it: as plain text whatever it holds, and a very long one
+// (a data address, say) cut in the middle.
+QString LinkToolTipText(const QString& target)
+{
+    constexpr qsizetype kLongest = 400;
+    QString text = target.size() <= kLongest ? target
+                                             : target.left(kLongest / 2) + QChar(0x2026) + target.right(kLongest / 2);
+    if (Qt::mightBeRichText(text))
+        text = QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    return text;
 }
 
 QTextCharFormat WithoutPicture(QTextCharFormat format)
@@ -920,8 +934,9 @@ RichEdit::LinkHit RichEdit::LinkAt(const QPoint& position) const
         }
     }
     if (hit.valid() && hit.start <= at && at < hit.end) {
+        hit.shown = PlainOf(block.text().mid(hit.start - block.position(), hit.end - hit.start));
         if (hit.text.isEmpty())
-            hit.text = PlainOf(block.text().mid(hit.start - block.position(), hit.end - hit.start));
+            hit.text = hit.shown;
         return hit;
     }
     if (!AutoURLDetect())
@@ -931,7 +946,8 @@ RichEdit::LinkHit RichEdit::LinkAt(const QPoint& position) const
     for (const LinkRange& link : DetectLinks(text)) {
         if (offset >= link.start && offset < link.start + link.length) {
             const int start = block.position() + static_cast<int>(link.start);
-            return {start, start + static_cast<int>(link.length), text.mid(link.start, link.length)};
+            const QString address = text.mid(link.start, link.length);
+            return {start, start + static_cast<int>(link.length), address, address};
         }
     }
     return {};
@@ -982,13 +998,31 @@ void RichEdit::mouseReleaseEvent(QMouseEvent* event)
         return;
     const LinkHit released = LinkAt(event->position().toPoint());
     if (released.valid() && released.start == pressed.start && released.end == pressed.end)
-        Q_EMIT OnURLClick(released.text, button);
+        Q_EMIT OnURLClick(released.text, button, released.shown);
 }
 
 void RichEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     // The program opens its own popup menu on the mouse-down event.
     event->accept();
+}
+
+bool RichEdit::viewportEvent(QEvent* event)
+{
+    // A link's tooltip says where it goes, which the text it shows need not say.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const LinkHit link = LinkAt(help->pos());
+        if (!link.valid()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), LinkToolTipText(linkToolTip_ ? linkToolTip_(link.text) : link.text),
+                           viewport());
+        return true;
+    }
+    return QTextEdit::viewportEvent(event);
 }
 
 // ---- character attributes -------------------------------------------------------------

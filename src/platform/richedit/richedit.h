@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -209,11 +210,17 @@ public:
     // The width of the strip at the left edge in which a click selects a line.
     static constexpr int kSelectionBarWidth = 8;
 
+    // What the tooltip of a link says, from the link's text as OnURLClick reports it; by
+    // default that text itself.
+    void SetLinkToolTip(std::function<QString(const QString& link)> toolTip) { linkToolTip_ = std::move(toolTip); }
+
 Q_SIGNALS:
     void OnChange();
     void OnSelectionChange();
     void OnMouseDown(Qt::MouseButton button, const QPoint& position);
-    void OnURLClick(const QString& text, Qt::MouseButton button);
+    // `text` is where the link goes (a link field's target, or the address as written);
+    // `shown` the text the link shows in the entry.
+    void OnURLClick(const QString& text, Qt::MouseButton button, const QString& shown);
 
 protected:
     bool event(QEvent* event) override;
@@ -225,6 +232,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -235,7 +243,8 @@ private:
     struct LinkHit {
         int start = -1;
         int end = -1;
-        QString text;
+        QString text;  // where it goes
+        QString shown; // what it shows
         bool valid() const { return start >= 0; }
     };
 
@@ -267,6 +276,7 @@ private:
     std::unique_ptr<richtext::PageRenderer> renderer_;
     std::unique_ptr<WaitCursor> layoutWait_; // while a long entry is laid out in steps
     LinkHit pressedLink_;
+    std::function<QString(const QString&)> linkToolTip_;
     bool loading_ = false;
     int lastAnchor_ = -1;
     int lastPosition_ = -1;
