@@ -3,6 +3,7 @@
 // found on every day and a word found nowhere. While the window searches, a 2 ms timer
 // records the longest time between two of its ticks: how long events waited at most.
 #include "journal_generator.h"
+#include "running_program.h"
 
 #include "app/application.h"
 #include "app/program.h"
@@ -74,72 +75,22 @@ void BM_Tool(benchmark::State& state, const char* word)
 }
 
 // The program, started once with a copy of the journal, the search window open.
-class RunningProgram {
+class SearchingProgram : public bench::RunningProgram {
 public:
-    RunningProgram()
+    SearchingProgram() : RunningProgram(TodaysJournal())
     {
-        std::filesystem::copy_file(TodaysJournal(), dir_.filePath("Journal.cds").toStdString());
-        testing::SetDataDirectory(dir_.path());
-        program_ = std::make_unique<Program>();
-        QTimer::singleShot(0, [] {
-            if (auto* login = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget()))
-                login->btnLoginClick();
-        });
-        frmMain->show();
         QTest::mouseClick(frmMain->btnDBSearch, Qt::LeftButton);
         frmDBSearch->DateEdit1->SetDate(QDate(1900, 1, 1));
         frmDBSearch->DateEdit2->SetDate(QDate(2100, 12, 31));
     }
-    ~RunningProgram()
-    {
-        frmMain->close();
-        QApplication::processEvents();
-        program_->DestroyWindows();
-        testing::SetDataDirectory({});
-    }
-
-private:
-    testing::ScopedDialogs dialogs_;
-    QTemporaryDir dir_;
-    std::unique_ptr<Program> program_;
-};
-
-// The longest time between two ticks of a short timer while it runs.
-class GapWatch {
-public:
-    GapWatch()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longestMs_ = std::max(longestMs_, clock_.nsecsElapsed() / 1e6);
-            clock_.restart();
-        });
-    }
-    void Start()
-    {
-        clock_.start();
-        timer_.start();
-    }
-    void Stop()
-    {
-        longestMs_ = std::max(longestMs_, clock_.nsecsElapsed() / 1e6);
-        timer_.stop();
-    }
-    double LongestMs() const { return longestMs_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double longestMs_ = 0;
 };
 
 void BM_Window(benchmark::State& state, const char* word)
 {
-    RunningProgram program;
+    SearchingProgram program;
     frmDBSearch->edtText->clear();
     QTest::keyClicks(frmDBSearch->edtText, QString::fromLatin1(word));
-    GapWatch gaps;
+    bench::GapWatch gaps;
     QElapsedTimer clock;
     double total = 0;
     for (auto _ : state) {

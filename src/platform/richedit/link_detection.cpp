@@ -108,8 +108,6 @@ void LinkHighlighter::SetDetection(bool on)
 // (and the one after a removal, which may have joined it).
 void LinkHighlighter::Refresh(int from, int removed, int added)
 {
-    if (decorations_)
-        decorations_->ContentsChanged(from, removed, added);
     QTextBlock block = document_->findBlock(from);
     const QTextBlock last = document_->findBlock(from + added + (removed > 0 ? 1 : 0));
     const QTextBlock end = last.isValid() ? last.next() : QTextBlock();
@@ -138,13 +136,9 @@ std::vector<std::pair<int, int>> LinkSpans(const QTextBlock& block, bool detecti
     return spans;
 }
 
-void LinkHighlighter::RefreshDecorations(const QTextBlock& block)
+void LinkHighlighter::RefreshBlock(const QTextBlock& block, bool fresh)
 {
-    RefreshBlock(block, false, !block.layout() || block.layout()->lineCount() == 0);
-}
-
-void LinkHighlighter::RefreshBlock(const QTextBlock& block, bool fresh, bool notLaidOut)
-{
+    // The characters shown as links: text with the link attribute and detected addresses.
     const int position = block.position();
     QList<QTextLayout::FormatRange> ranges;
     for (const auto& [start, end] : LinkSpans(block, detection_)) {
@@ -154,8 +148,6 @@ void LinkHighlighter::RefreshBlock(const QTextBlock& block, bool fresh, bool not
         }
         ranges.append({start, end - start, linkFormat_});
     }
-    if (decorations_)
-        ranges += decorations_->Formats(block);
     if (fresh && ranges.isEmpty())
         return;
 
@@ -180,10 +172,7 @@ void LinkHighlighter::RefreshBlock(const QTextBlock& block, bool fresh, bool not
     if (ranges == layout->formats())
         return;
     layout->setFormats(ranges);
-    // Marking a paragraph ahead of the layout would have it lay out everything up to there
-    // at once; it takes the formats when it gets there.
-    if (!notLaidOut)
-        document_->markContentsDirty(position, block.length());
+    document_->markContentsDirty(position, block.length());
 }
 
 } // namespace quill::richtext

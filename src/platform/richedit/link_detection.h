@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QStringView>
 #include <QTextCharFormat>
-#include <QTextLayout>
 
 #include <utility>
 #include <vector>
@@ -31,16 +30,6 @@ std::vector<LinkRange> DetectLinks(QStringView text);
 // text with the link attribute and, when `detection` is on, detected addresses.
 std::vector<std::pair<int, int>> LinkSpans(const QTextBlock& block, bool detection);
 
-// Formats drawn over paragraphs besides the links (spelling marks), never stored.
-class BlockDecorations {
-public:
-    virtual ~BlockDecorations() = default;
-    // The document changed: [from, from + removed) became [from, from + added). Told before
-    // the changed paragraphs are asked for their formats.
-    virtual void ContentsChanged(int from, int removed, int added) = 0;
-    virtual QList<QTextLayout::FormatRange> Formats(const QTextBlock& block) const = 0;
-};
-
 // Shows detected addresses and link text (HYPERLINK fields, the link attribute) as links:
 // additional formats of the paragraphs' layouts, which are drawn and never stored. Every
 // change of the document refreshes the paragraphs it touches. A whole new document is
@@ -55,20 +44,13 @@ public:
     void SetDetection(bool on);
     bool Detection() const { return detection_; }
 
-    // Draws the decorations' formats too; null for none.
-    void SetDecorations(BlockDecorations* decorations) { decorations_ = decorations; }
-    // Takes the decorations of one paragraph again. A paragraph the layout has not reached
-    // yet gets its formats without being laid out now.
-    void RefreshDecorations(const QTextBlock& block);
-
 private:
     void Refresh(int from, int removed, int added);
-    void RefreshBlock(const QTextBlock& block, bool fresh, bool notLaidOut = false);
+    void RefreshBlock(const QTextBlock& block, bool fresh);
 
     QTextDocument* document_;
     QTextCharFormat linkFormat_;
     bool detection_ = true;
-    BlockDecorations* decorations_ = nullptr;
 };
 
 } // namespace quill::richtext

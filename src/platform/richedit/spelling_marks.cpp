@@ -1,12 +1,16 @@
 #include "spelling_marks.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace quill::richtext {
 
@@ -157,14 +161,12 @@ std::vector<WordSpan> SpellableWords(QStringView text, const std::vector<std::pa
 }
 
 SpellingMarks::SpellingMarks(QTextEdit* edit)
-    : QObject(edit), edit_(edit), highlighter_(edit->document()->findChild<LinkHighlighter*>())
+    : QObject(edit), edit_(edit), viewport_(edit->viewport()),
+      highlighter_(edit->document()->findChild<LinkHighlighter*>())
 {
-    if (!highlighter_)
-        throw std::logic_error("SpellingMarks: the document has no LinkHighlighter");
-    markFormat_.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    markFormat_.setUnderlineColor(QColor(255, 0, 0));
-    highlighter_->SetDecorations(this);
+    connect(edit_->document(), &QTextDocument::contentsChange, this, &SpellingMarks::ContentsChanged);
     connect(edit_, &QTextEdit::cursorPositionChanged, this, &SpellingMarks::CaretMoved);
+    viewport_->installEventFilter(this);
     connect(edit_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         // The paragraphs now on screen come first.
         frontierValid_ = false;
@@ -173,10 +175,102 @@ SpellingMarks::SpellingMarks(QTextEdit* edit)
     });
 }
 
-SpellingMarks::~SpellingMarks()
+SpellingMarks::~SpellingMarks() = default;
+
+bool SpellingMarks::LinkDetection() const
 {
-    if (highlighter_)
-        highlighter_->SetDecorations(nullptr);
+    return !highlighter_ || highlighter_->Detection();
+}
+
+bool SpellingMarks::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the type is looked at first: the editor may be going, its viewport still here.
+    if (event->type() != QEvent::Paint || watched != viewport_ || !check_)
+        return QObject::eventFilter(watched, event);
+    // The editor paints first, then the waves go over its text, within the same paint.
+    QWidget* viewport = viewport_;
+    viewport->removeEventFilter(this);
+    QCoreApplication::sendEvent(viewport, event);
+    viewport->installEventFilter(this);
+    QPainter painter(viewport);
+    Paint(painter, static_cast<QPaintEvent*>(event)->rect());
+    return true;
+}
+
+void SpellingMarks::Paint(QPainter& painter, const QRect& area) const
+{
+    const QAbstractTextDocumentLayout* layout = edit_->document()->documentLayout();
+    const QPointF offset(-edit_->horizontalScrollBar()->value(), -edit_->verticalScrollBar()->value());
+    painter.setPen(QPen(QColor(255, 0, 0), 1));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (QTextBlock block = BlockAtHeight(area.top() - offset.y()); block.isValid(); block = block.next()) {
+        // Paragraphs the layout has not reached are below everything shown.
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            break;
+        const QRectF bounds = layout->blockBoundingRect(block).translated(offset);
+        if (bounds.top() > area.bottom())
+            break;
+        const BlockSpelling* data = SpellingOf(block);
+        if (!data || data->misspelled.empty())
+            continue;
+        for (const WordSpan& word : data->misspelled) {
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const int from = std::max(word.start, line.textStart());
+                const int to = std::min(word.start + word.length, line.textStart() + line.textLength());
+                if (from >= to)
+                    continue;
+                qreal x1 = line.cursorToX(from);
+                qreal x2 = line.cursorToX(to);
+                if (x1 > x2)
+                    std::swap(x1, x2);
+                const QPointF origin = bounds.topLeft() + line.position();
+                const int y = static_cast<int>(origin.y() + line.ascent()) + 2;
+                // A wave two pixels high with a period of four, as platforms draw them.
+                QPolygon wave;
+                for (int x = static_cast<int>(origin.x() + x1); x <= static_cast<int>(origin.x() + x2); x += 2)
+                    wave << QPoint(x, y + ((x / 2) % 2 == 0 ? 0 : 2));
+                if (wave.size() > 1)
+                    painter.drawPolyline(wave);
+            }
+        }
+    }
+}
+
+QTextBlock SpellingMarks::BlockAtHeight(qreal y) const
+{
+    // A binary search by the paragraphs' places: Qt's hit test walks the document from its
+    // start. A paragraph the layout has not reached counts as below, and is not asked where
+    // it is, which would have everything up to it laid out at once.
+    const QTextDocument* document = edit_->document();
+    const QAbstractTextDocumentLayout* layout = document->documentLayout();
+    int low = 0;
+    int high = document->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextBlock block = document->findBlockByNumber(middle);
+        const QTextLayout* lines = block.layout();
+        if (lines && lines->lineCount() > 0 && layout->blockBoundingRect(block).bottom() < y)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return document->findBlockByNumber(low);
+}
+
+void SpellingMarks::Repaint(const QTextBlock& block) const
+{
+    // A paragraph the layout has not reached is not on screen; asking where it is would have
+    // everything up to it laid out at once.
+    const QTextLayout* lines = block.layout();
+    if (!lines || lines->lineCount() == 0)
+        return;
+    const QRectF bounds = edit_->document()->documentLayout()->blockBoundingRect(block).translated(
+        -edit_->horizontalScrollBar()->value(), -edit_->verticalScrollBar()->value());
+    const QRect shown = bounds.toAlignedRect().adjusted(0, 0, 0, 4) & edit_->viewport()->rect();
+    if (!shown.isEmpty())
+        edit_->viewport()->update(shown);
 }
 
 void SpellingMarks::SetCheck(WordCheck check)
@@ -202,17 +296,12 @@ void SpellingMarks::Recheck()
 void SpellingMarks::ForgetMarks()
 {
     QTextDocument* document = edit_->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const BlockSpelling* data = SpellingOf(block);
-        if (!data)
-            continue;
-        const bool marked = !data->misspelled.empty();
-        block.setUserData(nullptr);
-        if (marked)
-            highlighter_->RefreshDecorations(block);
-    }
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        if (SpellingOf(block))
+            block.setUserData(nullptr);
     dirty_.clear();
     fullPass_ = false;
+    edit_->viewport()->update();
 }
 
 void SpellingMarks::Schedule()
@@ -250,6 +339,7 @@ void SpellingMarks::ContentsChanged(int from, int removed, int added)
         // A new document: its paragraphs are all new.
         dirty_.clear();
         fullPass_ = true;
+        newDocument_ = true;
         Schedule();
         return;
     }
@@ -303,13 +393,14 @@ void SpellingMarks::CaretMoved()
     holding_ = typing;
 }
 
-QList<QTextLayout::FormatRange> SpellingMarks::Formats(const QTextBlock& block) const
+std::vector<WordSpan> SpellingMarks::Marked() const
 {
-    QList<QTextLayout::FormatRange> formats;
-    if (const BlockSpelling* data = SpellingOf(block))
-        for (const WordSpan& span : data->misspelled)
-            formats.append({span.start, span.length, markFormat_});
-    return formats;
+    std::vector<WordSpan> marked;
+    for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next())
+        if (const BlockSpelling* data = SpellingOf(block))
+            for (const WordSpan& span : data->misspelled)
+                marked.push_back({block.position() + span.start, span.length});
+    return marked;
 }
 
 WordSpan SpellingMarks::MisspelledAt(int position) const
@@ -345,7 +436,7 @@ bool SpellingMarks::CheckBlock(QTextBlock block, const QElapsedTimer& clock)
         if (caret.block() == block)
             held = caret.positionInBlock();
     }
-    const std::vector<WordSpan> words = SpellableWords(text, LinkSpans(block, highlighter_->Detection()));
+    const std::vector<WordSpan> words = SpellableWords(text, LinkSpans(block, LinkDetection()));
     auto word = std::lower_bound(words.begin(), words.end(), data->resumeAt,
                                  [](const WordSpan& w, int at) { return w.start < at; });
     for (int counted = 0; word != words.end(); ++word, ++counted) {
@@ -359,11 +450,13 @@ bool SpellingMarks::CheckBlock(QTextBlock block, const QElapsedTimer& clock)
         if (!check_(text.sliced(word->start, word->length)))
             data->found.push_back(*word);
     }
+    const bool changed = data->found != data->misspelled;
     data->misspelled = std::move(data->found);
     data->found.clear();
     data->resumeAt = 0;
     data->generation = generation_;
-    highlighter_->RefreshDecorations(block);
+    if (changed)
+        Repaint(block);
     return true;
 }
 
@@ -434,10 +527,16 @@ void SpellingMarks::Step()
             return;
         }
     }
-    const QRect view = edit_->viewport()->rect();
-    const QTextBlock first = edit_->cursorForPosition(view.topLeft()).block();
-    const QTextBlock last = edit_->cursorForPosition(view.bottomRight()).block();
+    const int top = edit_->verticalScrollBar()->value();
+    const QTextBlock first = BlockAtHeight(top);
+    const QTextBlock last = BlockAtHeight(top + edit_->viewport()->height());
     if (!CheckRange(first, last, clock)) {
+        Schedule();
+        return;
+    }
+    if (fullPass_ && newDocument_) {
+        // The rest of a new document waits until its first screen is shown.
+        newDocument_ = false;
         Schedule();
         return;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
-// Spelling marks: misspelled words get a red wave under them while the editor shows them,
-// as formats of the paragraphs' layouts that are never stored. Paragraphs are checked a
-// few at a time between events, the one being typed in first, then the ones on screen,
-// then outwards from them, so that typing and scrolling never wait for a whole document.
+// Spelling marks: misspelled words get a red wave under them, painted over the editor and
+// never part of the document. (Layout formats would not do: each one given to a paragraph
+// has Qt lay out every paragraph after it again at the next edit, a tenth of a second at
+// the top of a 10 MB entry.) Paragraphs are checked a few at a time between events, the
+// one being typed in first, then the ones on screen, then outwards from them, so that
+// typing and scrolling never wait for a whole document.
 
 #include "link_detection.h"
 
@@ -12,11 +14,11 @@
 #include <QPointer>
 #include <QStringView>
 #include <QTextBlock>
-#include <QTextCharFormat>
 
 #include <functional>
 #include <vector>
 
+class QPainter;
 class QTextEdit;
 
 namespace quill::richtext {
@@ -34,14 +36,14 @@ struct WordSpan {
 // order, the paragraph's links).
 std::vector<WordSpan> SpellableWords(QStringView text, const std::vector<std::pair<int, int>>& skip = {});
 
-class SpellingMarks : public QObject, public BlockDecorations {
+class SpellingMarks : public QObject {
     Q_OBJECT
 
 public:
     // Says whether a word is spelled right.
     using WordCheck = std::function<bool(const QString& word)>;
 
-    // Marks the words of `edit`, whose document has a LinkHighlighter to draw with.
+    // Marks the words of `edit`; the links its LinkHighlighter shows are left alone.
     explicit SpellingMarks(QTextEdit* edit);
     ~SpellingMarks() override;
 
@@ -55,11 +57,14 @@ public:
     // The misspelled word at a position of the document: its start in the document and
     // length, or a length of 0.
     WordSpan MisspelledAt(int position) const;
+    // Every word marked, by its start in the document, in order.
+    std::vector<WordSpan> Marked() const;
     // Every paragraph is checked.
     bool Idle() const { return !stepPending_ && done_; }
 
-    void ContentsChanged(int from, int removed, int added) override;
-    QList<QTextLayout::FormatRange> Formats(const QTextBlock& block) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     // Every paragraph is checked, for now.
@@ -77,17 +82,26 @@ private:
     void CaretMoved();
     void MarkDirty(int position);
     void ForgetMarks();
+    void ContentsChanged(int from, int removed, int added);
+    // The wave under every marked word of the paragraphs that meet `area` of the viewport.
+    void Paint(QPainter& painter, const QRect& area) const;
+    // Asks for the paragraph to be painted again when it is on screen.
+    void Repaint(const QTextBlock& block) const;
+    // The first paragraph that reaches down to `y`, in the document's coordinates.
+    QTextBlock BlockAtHeight(qreal y) const;
+    bool LinkDetection() const;
 
     QTextEdit* edit_;
+    QWidget* viewport_; // the editor's, which it keeps
     QPointer<LinkHighlighter> highlighter_; // owned by the document, which may go first
     WordCheck check_;
-    QTextCharFormat markFormat_;
     int generation_ = 0;
     bool stepPending_ = false;
     bool done_ = true;
     // Every paragraph is to be looked at (a new document, other words): the walk goes on
     // outwards from the paragraphs on screen, the next ones below and above kept by position.
     bool fullPass_ = false;
+    bool newDocument_ = false; // its first step checks only what is on screen
     bool frontierValid_ = false;
     int down_ = -1;
     int up_ = -1;

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextLayout>
+#include <QTextCursor>
 
 using namespace quill;
 using namespace quill::richtext;
@@ -26,15 +26,31 @@ QStringList Words(const QString& text)
     return words;
 }
 
-// The words the control shows with the spelling mark, in document order.
-QStringList MarkedWords(const RichEdit& edit)
+// The words marked, in document order.
+QStringList MarkedWords(const RichEdit& edit, const SpellingMarks& marks)
 {
     QStringList marked;
-    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next())
-        for (const QTextLayout::FormatRange& range : block.layout()->formats())
-            if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
-                marked << block.text().mid(range.start, range.length);
+    const QString text = edit.document()->toRawText();
+    for (const WordSpan& word : marks.Marked())
+        marked << text.mid(word.start, word.length);
     return marked;
+}
+
+// Whether the viewport shows red under the characters [start, start + length).
+bool RedUnder(RichEdit& edit, int start, int length)
+{
+    QTextCursor from(edit.document());
+    from.setPosition(start);
+    QTextCursor to(edit.document());
+    to.setPosition(start + length);
+    const QRect first = edit.cursorRect(from);
+    const QRect last = edit.cursorRect(to);
+    const QImage shown = edit.viewport()->grab().toImage();
+    for (int y = first.bottom() - 3; y <= first.bottom() + 4; ++y)
+        for (int x = first.left() + 1; x < last.left(); ++x)
+            if (y >= 0 && y < shown.height() && shown.pixelColor(x, y) == QColor(255, 0, 0))
+                return true;
+    return false;
 }
 
 std::optional<Dictionary> Installed(const QString& name)
@@ -248,12 +264,19 @@ private Q_SLOTS:
         SpellingMarks marks(&edit);
         marks.SetCheck(AllBut({"wrnog", "teh"}));
         QTRY_VERIFY(marks.Idle());
-        QCOMPARE(MarkedWords(edit), marked);
+        QCOMPARE(MarkedWords(edit, marks), marked);
+        // Drawn as a red wave under the word, and nowhere under a word spelled right.
+        const int wrong = static_cast<int>(text.lastIndexOf(marked.last()));
+        QVERIFY(RedUnder(edit, wrong, static_cast<int>(marked.last().size())));
+        const QString firstWord = Words(text).first();
+        if (!marked.contains(firstWord))
+            QVERIFY(!RedUnder(edit, static_cast<int>(text.indexOf(firstWord)), static_cast<int>(firstWord.size())));
         const int at = static_cast<int>(text.lastIndexOf(marked.last())) + 1;
         QCOMPARE(marks.MisspelledAt(at), (WordSpan{at - 1, static_cast<int>(marked.last().size())}));
 
         marks.SetCheck({});
-        QCOMPARE(MarkedWords(edit), QStringList());
+        QCOMPARE(MarkedWords(edit, marks), QStringList());
+        QVERIFY(!RedUnder(edit, wrong, static_cast<int>(marked.last().size())));
     }
 
     // The word being typed is marked only once the caret has left it.
@@ -267,10 +290,10 @@ private Q_SLOTS:
         edit.setFocus();
         QTest::keyClicks(&edit, "A wrnog");
         QTRY_VERIFY(marks.Idle());
-        QCOMPARE(MarkedWords(edit), QStringList());
+        QCOMPARE(MarkedWords(edit, marks), QStringList());
         QTest::keyClicks(&edit, " day");
         QTRY_VERIFY(marks.Idle());
-        QCOMPARE(MarkedWords(edit), QStringList{"wrnog"});
+        QCOMPARE(MarkedWords(edit, marks), QStringList{"wrnog"});
 
         // Typing inside a marked word holds it again ("wrnog" becomes "wrng"); moving away
         // marks it.
@@ -279,10 +302,10 @@ private Q_SLOTS:
             QTest::keyClick(&edit, Qt::Key_Left);
         QTest::keyClick(&edit, Qt::Key_Backspace);
         QTRY_VERIFY(marks.Idle());
-        QCOMPARE(MarkedWords(edit), QStringList());
+        QCOMPARE(MarkedWords(edit, marks), QStringList());
         QTest::keyClick(&edit, Qt::Key_Home);
         QTRY_VERIFY(marks.Idle());
-        QCOMPARE(MarkedWords(edit), QStringList{"wrng"});
+        QCOMPARE(MarkedWords(edit, marks), QStringList{"wrng"});
     }
 
     // Marks move with the text typed before them, and the checker's new words count.
@@ -298,11 +321,11 @@ private Q_SLOTS:
         QTRY_VERIFY(marks.Idle());
         QTextCursor cursor(edit.document());
         cursor.insertText("Yes, ");
-        QCOMPARE(MarkedWords(edit), (QStringList{"teh", "teh"})); // moved at once
+        QCOMPARE(MarkedWords(edit, marks), (QStringList{"teh", "teh"})); // moved at once
         wrong = {"cat"};
         marks.Recheck();
         QTRY_VERIFY(marks.Idle());
-        QCOMPARE(MarkedWords(edit), QStringList{"cat"});
+        QCOMPARE(MarkedWords(edit, marks), QStringList{"cat"});
     }
 
     // The marks are drawn, never stored: the entry is written byte for byte the same.
@@ -320,7 +343,7 @@ private Q_SLOTS:
         marks.SetCheck(AllBut({"wrnog", "teh"}));
         checked.StreamIn(body, sfRichText);
         QTRY_VERIFY(marks.Idle());
-        QVERIFY(MarkedWords(checked).size() >= 4);
+        QVERIFY(MarkedWords(checked, marks).size() >= 4);
         QCOMPARE(checked.StreamOut(sfRichText), plain.StreamOut(sfRichText));
         QCOMPARE(checked.StreamOut(sfPlainText), plain.StreamOut(sfPlainText));
         QVERIFY(!checked.Modified());
@@ -339,9 +362,9 @@ private Q_SLOTS:
         SpellingMarks marks(&edit);
         marks.SetCheck(AllBut({"wrnog"}));
         QApplication::processEvents();
-        QVERIFY(!MarkedWords(edit).isEmpty()); // the first screen at the first step
+        QVERIFY(!MarkedWords(edit, marks).isEmpty()); // the first screen at the first step
         QTRY_VERIFY(marks.Idle());
-        QCOMPARE(MarkedWords(edit).size(), 3000);
+        QCOMPARE(MarkedWords(edit, marks).size(), 3000);
     }
 };
 
