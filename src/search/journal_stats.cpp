@@ -12,6 +12,9 @@ namespace {
 
 bool Unspaced(char32_t c)
 {
+    // Every script written without spaces lies at U+2E80 or above.
+    if (c < 0x2E80)
+        return false;
     switch (QChar::script(c)) {
     case QChar::Script_Han:
     case QChar::Script_Hiragana:
@@ -25,6 +28,8 @@ bool Unspaced(char32_t c)
 
 bool InWord(char32_t c)
 {
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
     const QChar::Category category = QChar::category(c);
     return QChar::isLetterOrNumber(c) || category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining;
 }

@@ -27,8 +27,8 @@ class YearHeatMap : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kCell = 13;   // a square and the gap after it
-    static constexpr int kSquare = 11;
+    static constexpr int kCell = 12;   // a square and the gap after it
+    static constexpr int kSquare = 10;
     static constexpr int kLeft = 30;   // room for the names of the days
     static constexpr int kTop = 16;    // room for the names of the months
 

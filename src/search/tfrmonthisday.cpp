@@ -67,7 +67,9 @@ TfrmOnThisDay::TfrmOnThisDay(QWidget* parent)
     RbPanel1->setGeometry(0, 0, 420, 440);
     ApplyDialogPanelLook(*RbPanel1, QStringLiteral("On This Day"));
 
+    // The panel's font is its caption's; the controls on it have the window's.
     ListBox1 = new QListWidget(RbPanel1);
+    ListBox1->setFont(font());
     ListBox1->setGeometry(20, 44, 380, 342);
     ListBox1->setFrameShape(QFrame::Box);
     ListBox1->setFrameShadow(QFrame::Plain);
@@ -83,6 +85,7 @@ TfrmOnThisDay::TfrmOnThisDay(QWidget* parent)
     ListBox1->viewport()->installEventFilter(this);
 
     lblNone = new QLabel(RbPanel1);
+    lblNone->setFont(font());
     lblNone->setGeometry(30, 60, 360, 60);
     lblNone->setWordWrap(true);
     lblNone->setAlignment(Qt::AlignCenter);

@@ -13,6 +13,8 @@ namespace quill {
 
 namespace {
 
+constexpr int kShowEveryMs = 250;
+
 QString Number(std::int64_t value)
 {
     return QLocale::system().toString(static_cast<qlonglong>(value));
@@ -38,6 +40,7 @@ QString RunText(const JournalStatistics::Run& run)
 QLabel* AddFigure(QWidget* parent, const QString& name, int x, int y, int width)
 {
     auto* title = new QLabel(name, parent); // owned by its parent
+    title->setFont(PixelFont(QStringLiteral("Arial"), 13));
     title->setGeometry(x, y, 90, 18);
     title->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
     auto* value = new QLabel(parent); // owned by its parent
@@ -65,11 +68,14 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     lblPictures = AddFigure(RbPanel1, QStringLiteral("Pictures"), 24, 84, 220);
     lblLongestRun = AddFigure(RbPanel1, QStringLiteral("Longest run"), 260, 44, 476);
     lblCurrentRun = AddFigure(RbPanel1, QStringLiteral("Current run"), 260, 64, 476);
+    // The panel's font is its caption's; the controls on it have the window's.
     lblProgress = new QLabel(RbPanel1);
+    lblProgress->setFont(font());
     lblProgress->setGeometry(260, 84, 476, 18);
     lblProgress->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80); background: transparent;"));
 
     chrMonths = new WordsPerMonthChart(RbPanel1);
+    chrMonths->setFont(PixelFont(QStringLiteral("Arial"), 11));
     chrMonths->setGeometry(24, 112, 712, 150);
 
     btnPreviousYear = MakeButton(RbPanel1, QRect(24, 272, 25, 22), QStringLiteral("<"), QString());
@@ -85,6 +91,7 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     connect(btnNextYear, &TRbButton::OnClick, this, &TfrmStatistics::btnNextYearClick);
 
     HeatMap1 = new YearHeatMap(RbPanel1);
+    HeatMap1->setFont(PixelFont(QStringLiteral("Arial"), 11));
     HeatMap1->setGeometry(24, 300, 54 * YearHeatMap::kCell + YearHeatMap::kLeft, YearHeatMap::kTop + 7 * YearHeatMap::kCell);
     HeatMap1->SetFigures(&figures_);
     connect(HeatMap1, &YearHeatMap::DayClicked, this, &TfrmStatistics::HeatMap1DayClick);
@@ -117,6 +124,11 @@ void TfrmStatistics::Count(int year)
 
 void TfrmStatistics::ShowFigures()
 {
+    // While the count goes on, the figures are shown a few times a second: taking them
+    // costs time the count would rather have.
+    if (Counting() && shown_.isValid() && shown_.elapsed() < kShowEveryMs)
+        return;
+    shown_.start();
     if (run_)
         figures_ = run_->Figures();
     lblEntries->setText(Number(figures_.Entries()));

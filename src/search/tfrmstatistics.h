@@ -6,6 +6,7 @@
 #include "ui/rbbutton.h"
 #include "ui/rbpanel.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QWidget>
 
@@ -62,6 +63,7 @@ private:
     ShowDateFunction showDate_;
     std::unique_ptr<StatisticsRun> run_;
     JournalStatistics figures_;
+    QElapsedTimer shown_; // since the figures were last shown
 };
 
 } // namespace quill
