@@ -443,6 +443,12 @@ std::string_view Field::BlobView() const
     return v && !v->isNull() ? v->bytes.view() : std::string_view();
 }
 
+Bytes Field::BlobBytes() const
+{
+    const Value* v = current();
+    return v && !v->isNull() ? v->bytes : Bytes();
+}
+
 void Field::LoadFromStream(const MemoryStream& stream)
 {
     if (type_ != FieldType::Blob)
@@ -1060,6 +1066,23 @@ void MemTable::Post()
     blobAssigned_ = false;
     state_ = TableState::Browse;
     bof_ = eof_ = false;
+    notifyLinks();
+}
+
+void MemTable::Delete()
+{
+    settle();
+    if (cursor_ == view_.end())
+        fail("Cannot perform this operation on an empty data set");
+    // The row stays in place, marked, so that the other rows keep their positions; a file
+    // without a change log leaves it out.
+    rows_[*cursor_].status |= kStatusDeleted;
+    cursor_ = view_.erase(cursor_);
+    if (cursor_ == view_.end() && !view_.empty())
+        cursor_ = std::prev(view_.end());
+    bof_ = cursor_ == view_.begin();
+    eof_ = view_.empty();
+    ++changed_;
     notifyLinks();
 }
 

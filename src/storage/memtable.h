@@ -65,6 +65,8 @@ public:
     // The value's bytes as stored, without a copy; valid while the row stays current and
     // unchanged. Empty for null.
     std::string_view BlobView() const;
+    // The same bytes, sharing their owner: they stay valid after the row changes.
+    Bytes BlobBytes() const;
     // Blob fields: the stream's entire content, whatever its position; empty gives null.
     void LoadFromStream(const MemoryStream& stream);
 
@@ -158,6 +160,8 @@ public:
     void Edit();
     void Post();
     void Cancel();
+    // Removes the current row; the cursor goes to the row after it (or before, at the end).
+    void Delete();
 
     unsigned ChangeCount() const { return changed_; }
 
