@@ -130,7 +130,7 @@ void BM_StartUpTakingBackARecoveryLog(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto data = std::make_unique<DataFolder>();
-        RecoveryLog log(data->dir.filePath("Journal.cds.recovery").toStdString());
+        RecoveryLog log(RecoveryLogPathOf(data->dir.filePath("Journal.cds").toStdString()));
         for (int i = 0; i < records; ++i)
             log.Append(today - 1 - i, bodies[static_cast<std::size_t>(i)]);
         state.ResumeTiming();

@@ -119,9 +119,9 @@ std::string Today()
 // A run of the program that did not close left entries in its recovery log, which its next
 // start would store over the journal's days. They go into the journal first, as that start
 // would take them, and the log goes, so that a day put now is not undone by them later.
-void TakeBackRecoveryLog(JournalTable& journal, const std::string& path)
+void TakeBackRecoveryLog(JournalTable& journal, const std::string& logPath)
 {
-    RecoveryLog log(RecoveryLogPathOf(path));
+    RecoveryLog log(logPath);
     if (!log.Exists())
         return;
     log.SetSealKey(journal.table.SealKeyOf());
@@ -157,7 +157,8 @@ int Put(const std::vector<std::string>& args)
         throw std::runtime_error("the journal is open in Quillmere");
     JournalTable journal(args[0]);
     journal.OpenOrCreate();
-    TakeBackRecoveryLog(journal, args[0]);
+    for (const std::string& log : {FormerRecoveryLogPathOf(args[0]), RecoveryLogPathOf(args[0])})
+        TakeBackRecoveryLog(journal, log);
     if (!journal.table.IsEmpty() && journal.table.FindKey(date)) {
         journal.table.Edit();
     } else {

@@ -104,6 +104,11 @@ RecoveryLog JournalRecoveryLog()
     return RecoveryLog(RecoveryLogPathOf((DataDirectory() + QStringLiteral("Journal.cds")).toStdString()));
 }
 
+RecoveryLog FormerJournalRecoveryLog()
+{
+    return RecoveryLog(FormerRecoveryLogPathOf((DataDirectory() + QStringLiteral("Journal.cds")).toStdString()));
+}
+
 int ReplayRecoveryLog(MemTable& table, const JournalFields& fields, const RecoveryLog::Contents& contents)
 {
     return ReplayRecords(table, fields.JournalDate, fields.JournalEntry, contents);

@@ -35,8 +35,10 @@ void LoadEntry(MemTable& table, const JournalFields& fields, RichEdit& editor, d
 // so that the next save tries again; a failing lookup goes to the caller.
 void SaveEntry(MemTable& table, const JournalFields& fields, RichEdit& editor, double date, QWidget* parent);
 
-// The recovery log beside the journal in the data folder.
+// The recovery log of the journal in the data folder (in this computer's state folder), and
+// where the earlier versions kept it, beside the journal.
 RecoveryLog JournalRecoveryLog();
+RecoveryLog FormerJournalRecoveryLog();
 
 // The dates of the journal's rows, in date order, leaving out those that are no day (a
 // damaged row, or one another program wrote so): the day moves walk these. The rows

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <set>
+
 #include <sys/stat.h>
 
 namespace quill {
@@ -119,7 +121,7 @@ std::string TodayIso()
 
 } // namespace
 
-RunRecovery::RunRecovery(RecoveryLog log) : log_(std::move(log))
+RunRecovery::RunRecovery(RecoveryLog log, RecoveryLog former) : log_(std::move(log)), former_(std::move(former))
 {
     retry_.setInterval(kRetryMs);
     QObject::connect(&retry_, &QTimer::timeout, [this] {
@@ -130,31 +132,44 @@ RunRecovery::RunRecovery(RecoveryLog log) : log_(std::move(log))
 
 QString RunRecovery::Replay(MemTable& table, const JournalFields& fields)
 {
-    if (!log_.Exists())
-        return {};
-    const RecoveryLog::Contents contents = log_.Read();
-    if (contents.unreadable) {
-        // Never deleted: it may hold what a person wrote.
-        const std::string aside = log_.SetAside(TodayIso());
-        return QStringLiteral("The recovery log of the last run could not be read; it is kept as %1.").arg(Native(aside));
-    }
-    recovered_ = ReplayRecoveryLog(table, fields, contents);
-    // Records appended from now on follow the last whole one, never a torn one.
-    log_.CutBack();
     QString notice;
-    if (recovered_ > 0)
-        notice = (recovered_ == 1 ? QStringLiteral("Quillmere recovered 1 entry written after the last normal close.")
-                                  : QStringLiteral("Quillmere recovered %1 entries written after the last normal close.")
-                                        .arg(recovered_));
-    if (contents.damaged > 0) {
-        const std::string copy = log_.KeepCopy(TodayIso());
-        if (!notice.isEmpty())
-            notice += QStringLiteral("\n\n");
-        notice += QStringLiteral("Part of the recovery log could not be read and was left out; the log as it was is kept "
-                                 "as %1.")
-                      .arg(Native(copy));
+    // The earlier versions' log is older than any of this computer's.
+    std::set<double> days;
+    ReplayLog(former_, table, fields, notice, days);
+    ReplayLog(log_, table, fields, notice, days);
+    // Records appended from now on follow the last whole one, never a torn one.
+    if (log_.Exists())
+        log_.CutBack();
+    recovered_ = static_cast<int>(days.size());
+    if (recovered_ > 0) {
+        const QString recovered =
+            recovered_ == 1 ? QStringLiteral("Quillmere recovered 1 entry written after the last normal close.")
+                            : QStringLiteral("Quillmere recovered %1 entries written after the last normal close.")
+                                  .arg(recovered_);
+        notice = notice.isEmpty() ? recovered : recovered + QStringLiteral("\n\n") + notice;
     }
     return notice;
+}
+
+void RunRecovery::ReplayLog(RecoveryLog& log, MemTable& table, const JournalFields& fields, QString& notice,
+                            std::set<double>& days)
+{
+    if (!log.Exists())
+        return;
+    auto add = [&notice](const QString& text) { notice += (notice.isEmpty() ? QString() : QStringLiteral("\n\n")) + text; };
+    const RecoveryLog::Contents contents = log.Read();
+    if (contents.unreadable) {
+        // Never deleted: it may hold what a person wrote.
+        const std::string aside = log.SetAside(TodayIso());
+        add(QStringLiteral("The recovery log of the last run could not be read; it is kept as %1.").arg(Native(aside)));
+        return;
+    }
+    ReplayRecoveryLog(table, fields, contents);
+    for (const RecoveryLog::Record& record : contents.records)
+        days.insert(record.date);
+    if (contents.damaged > 0)
+        add(QStringLiteral("Part of the recovery log could not be read and was left out; the log as it was is kept as %1.")
+                .arg(Native(log.KeepCopy(TodayIso()))));
 }
 
 void RunRecovery::Keep(double date, std::string_view body)
@@ -198,6 +213,7 @@ void RunRecovery::SayWhy(const std::exception& failure)
 void RunRecovery::Discard()
 {
     log_.Remove();
+    former_.Remove();
     unkept_.clear();
     retry_.stop();
 }
@@ -205,7 +221,9 @@ void RunRecovery::Discard()
 QString RunRecovery::KeptNotice() const
 {
     if (!log_.Exists())
-        return {};
+        return former_.Exists() ? QStringLiteral("What was written is kept in %1 and comes back the next time Quillmere starts.")
+                                      .arg(Native(former_.Path()))
+                                : QString();
     return QStringLiteral("What was written is kept in %1 and comes back the next time Quillmere starts.")
         .arg(Native(log_.Path()));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,8 @@ void KeepDailyBackupsOf(MemTable& table);
 // until it is; the user is told why, once for each time appending stops working.
 class RunRecovery {
 public:
-    explicit RunRecovery(RecoveryLog log);
+    // `former`: where an earlier version kept the log, taken back first.
+    RunRecovery(RecoveryLog log, RecoveryLog former);
     RunRecovery(const RunRecovery&) = delete;
     RunRecovery& operator=(const RunRecovery&) = delete;
 
@@ -51,7 +53,11 @@ public:
     // Entries that could not be appended yet.
     bool HasUnkept() const { return !unkept_.empty(); }
     // The key that seals the records from now on and opens those of the log; none: plain.
-    void SetSealKey(std::shared_ptr<const SealKey> key) { log_.SetSealKey(std::move(key)); }
+    void SetSealKey(std::shared_ptr<const SealKey> key)
+    {
+        log_.SetSealKey(key);
+        former_.SetSealKey(std::move(key));
+    }
 
     // Everything the log held is in the journal now: the log goes.
     void Discard();
@@ -63,10 +69,14 @@ public:
 private:
     bool AppendUnkept();
     void SayWhy(const std::exception& failure);
+    // Takes one log back into the journal; adds what to tell to `notice`.
+    void ReplayLog(RecoveryLog& log, MemTable& table, const JournalFields& fields, QString& notice,
+                   std::set<double>& days);
 
     static constexpr std::uint64_t kCompactionBytes = 64ull << 20;
     static constexpr int kRetryMs = 5000;
     RecoveryLog log_;
+    RecoveryLog former_;
     int recovered_ = 0;
     std::vector<RecoveryLog::Record> unkept_; // one a day, in the order they were stored
     QTimer retry_;

@@ -289,7 +289,7 @@ void TfrmMain::FormCreate()
     typingPause_->setSingleShot(true);
     typingPause_->setInterval(kTypingPauseMs);
     connect(typingPause_, &QTimer::timeout, this, &TfrmMain::KeepTypedEntry);
-    recovery_ = std::make_unique<RunRecovery>(JournalRecoveryLog());
+    recovery_ = std::make_unique<RunRecovery>(JournalRecoveryLog(), FormerJournalRecoveryLog());
     // A sealed journal waits for the password prompt, which derives its key.
     journalLocked_ = journalEncryption && journalEncryption->Sealed();
     if (!journalLocked_)

@@ -5,9 +5,13 @@
 #include "storage/memtable.h"
 #include "storage/sealed.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <cstdio>
@@ -442,9 +446,69 @@ int ReplayRecords(MemTable& table, Field& date, Field& body, const RecoveryLog::
     return static_cast<int>(days.size());
 }
 
+namespace {
+
+std::optional<std::string> g_stateDirectory;
+
+std::string StateDirectory()
+{
+    if (g_stateDirectory)
+        return *g_stateDirectory;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/quillmere";
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] ? home : "/tmp") + "/.local/state/quillmere";
+}
+
+// Makes the folder and its missing parents, the folder itself for the user alone.
+void MakeFolders(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+}
+
+// The journal's whole path, with the links on its way and the one it may be resolved.
+std::string RealPathOf(const std::string& journalPath)
+{
+    const std::string target = ReplacementTarget(journalPath);
+    const auto slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real))
+        return target;
+    return std::string(real) + (std::string(real) == "/" ? "" : "/") + name;
+}
+
+} // namespace
+
+std::string ComputerStateFileOf(const std::string& journalPath, const std::string& suffix)
+{
+    const std::string real = RealPathOf(journalPath);
+    if (sodium_init() < 0)
+        throw TableError("The encryption library could not start");
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(real.data()), real.size());
+    char hex[17];
+    for (int i = 0; i < 8; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", hash[i]);
+    const std::string folder = StateDirectory();
+    MakeFolders(folder);
+    return folder + "/" + real.substr(real.find_last_of('/') + 1) + "-" + hex + suffix;
+}
+
+namespace testing {
+void SetStateDirectory(std::optional<std::string> folder)
+{
+    g_stateDirectory = std::move(folder);
+}
+} // namespace testing
+
 std::string JournalLock::LockPathOf(const std::string& journalPath)
 {
-    return ReplacementTarget(journalPath) + ".lock";
+    return ComputerStateFileOf(journalPath, ".lock");
 }
 
 JournalLock::JournalLock(const std::string& journalPath)

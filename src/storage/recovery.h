@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,14 +92,32 @@ class MemTable;
 // a day wins), and returns how many days they were. The table writes them at its next close.
 int ReplayRecords(MemTable& table, Field& date, Field& body, const RecoveryLog::Contents& contents);
 
-// The recovery log that the program keeps for the journal at `journalPath`.
+// The journal's lock and recovery log belong to one computer: a sync tool that carried them
+// to another would have that computer's program replay a log the first is still writing.
+// They are kept in the user's state folder of this computer, $XDG_STATE_HOME/quillmere
+// (~/.local/state/quillmere), named after the real path of the journal (its name, then the
+// first 16 hex digits of the SHA-256 of the whole path): "Journal.cds-1f2e3d4c5b6a7980"
+// with `suffix`. The folder is made for the user alone when it is missing.
+std::string ComputerStateFileOf(const std::string& journalPath, const std::string& suffix);
+
+// The recovery log that the program keeps for the journal at `journalPath`, and where the
+// earlier versions kept it (beside the journal), which a start still takes back.
 inline std::string RecoveryLogPathOf(const std::string& journalPath)
+{
+    return ComputerStateFileOf(journalPath, ".recovery");
+}
+inline std::string FormerRecoveryLogPathOf(const std::string& journalPath)
 {
     return journalPath + ".recovery";
 }
 
-// An exclusive lock on a journal, held through a lock file beside it (beside the file it is,
-// when its name is a link) for as long as the
+namespace testing {
+// Points the state folder somewhere else (a test's own); nullopt restores it.
+void SetStateDirectory(std::optional<std::string> folder);
+} // namespace testing
+
+// An exclusive lock on a journal, held through a lock file of the computer's (see
+// ComputerStateFileOf) for as long as the
 // object lives. The system drops it when the process ends, however it ends, so a lock is
 // never left behind by a crash.
 class JournalLock {
@@ -111,8 +130,8 @@ public:
     // Whether this object holds the lock, and whether another process does.
     bool Held() const { return fd_ >= 0; }
     bool HeldByAnother() const { return heldByAnother_; }
-    // Beside the file the journal's name leads to through any symbolic links, so that every
-    // name of one journal takes the same lock.
+    // In the computer's state folder, named after the file the journal's name leads to
+    // through any symbolic links, so that every name of one journal takes the same lock.
     static std::string LockPathOf(const std::string& journalPath);
     // Whether another process holds the lock of that journal now.
     static bool HeldElsewhere(const std::string& journalPath);

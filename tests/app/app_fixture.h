@@ -15,6 +15,7 @@
 #include "platform/richedit/richedit.h"
 #include "storage/datetime.h"
 #include "storage/memtable.h"
+#include "storage/recovery.h"
 #include "support/scripted_dialogs.h"
 
 #include <QDir>
@@ -98,12 +99,42 @@ inline QMap<QDate, QString> JournalTexts(const QString& path)
     return texts;
 }
 
+// This computer's state folder, where the runs keep their locks and recovery logs: one of
+// the test process's own, which the programs it starts take over.
+inline void UseTestStateFolder()
+{
+    static QTemporaryDir folder;
+    if (qEnvironmentVariableIsEmpty("QUILLMERE_TEST_STATE"))
+        qputenv("QUILLMERE_TEST_STATE", folder.path().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", qgetenv("QUILLMERE_TEST_STATE"));
+}
+
+// The recovery log of the journal in `folder`.
+inline QString LogPathOf(const QString& folder)
+{
+    UseTestStateFolder();
+    return QString::fromStdString(RecoveryLogPathOf(QDir(folder).filePath("Journal.cds").toStdString()));
+}
+
+// What a kill leaves of a run in `from` (its data files, its recovery log), for a run in `to`.
+inline void CopyRunFiles(const QString& from, const QString& to)
+{
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden)) {
+        QFile::remove(to + "/" + name);
+        QFile::copy(from + "/" + name, to + "/" + name);
+    }
+    QFile::remove(LogPathOf(to));
+    if (QFile::exists(LogPathOf(from)))
+        QFile::copy(LogPathOf(from), LogPathOf(to));
+}
+
 // A run of the program in a temporary data folder.
 class ProgramRun {
 public:
     // In a folder of its own, or in `folder` when given (which then stays).
     explicit ProgramRun(const QString& folder = {}) : folder_(folder.isEmpty() ? dir_.path() : folder)
     {
+        UseTestStateFolder();
         testing::SetDataDirectory(folder_);
         dialogs_ = std::make_unique<ScopedDialogs>();
     }
@@ -117,6 +148,7 @@ public:
     }
 
     QString path(const QString& name) const { return QDir(folder_).filePath(name); }
+    QString logPath() const { return LogPathOf(folder_); }
     ScriptedDialogs& dialogs() { return **dialogs_; }
 
     // Creates the windows (opening the tables) without showing anything.

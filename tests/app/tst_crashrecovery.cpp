@@ -23,15 +23,6 @@ using namespace quill::testing;
 
 namespace {
 
-// The data folder's files as they are on disk at this moment: what a kill leaves behind.
-void CopyFolder(const QString& from, const QString& to)
-{
-    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden)) {
-        QFile::remove(to + "/" + name);
-        QVERIFY(QFile::copy(from + "/" + name, to + "/" + name));
-    }
-}
-
 QString TodaysText(const QString& journal)
 {
     return JournalTexts(journal).value(ToQDate(Today()));
@@ -41,7 +32,7 @@ QString TodaysText(const QString& journal)
 // holding `text`.
 void StartAfterTheKill(ProgramRun& next, const QString& killed, const QString& text)
 {
-    CopyFolder(killed, next.path(""));
+    CopyRunFiles(killed, next.path(""));
     next.start();
     QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 1 entry written after the last normal close."});
     QCOMPARE(frmMain->Editor->Text(), text);
@@ -104,17 +95,17 @@ struct KillFixture {
             }
             table.Close();
         }
-        RecoveryLog recovery(folder.filePath("Journal.cds.recovery").toStdString());
+        RecoveryLog recovery(LogPathOf(folder.path()).toStdString());
         for (int i = 0; i < words.size(); ++i)
             recovery.Append(EncodeEntryDate({2026, 1, 1}) + i, "{\\rtf1 " + words[i].toStdString() + "}");
         journal = ReadBytes(folder.filePath("Journal.cds"));
-        log = ReadBytes(folder.filePath("Journal.cds.recovery"));
+        log = ReadBytes(LogPathOf(folder.path()));
     }
 
     // A copy of the folder for one run.
     QString copy(QTemporaryDir& into) const
     {
-        CopyFolder(folder.path(), into.path());
+        CopyRunFiles(folder.path(), into.path());
         return into.path();
     }
 };
@@ -167,13 +158,13 @@ private Q_SLOTS:
             run.start();
             run.type("every word counts");
             if (pauseInsteadOfMove) {
-                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run.path("Journal.cds.recovery")), 8000);
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run.logPath()), 8000);
             } else {
                 QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
-                QVERIFY(QFile::exists(run.path("Journal.cds.recovery")));
+                QVERIFY(QFile::exists(run.logPath()));
             }
             // The kill: the files as they are now; nothing of the close reaches them.
-            CopyFolder(run.path(""), killed.path());
+            CopyRunFiles(run.path(""), killed.path());
             QVERIFY(TodaysText(killed.filePath("Journal.cds")).isEmpty());
             run.finish();
         }
@@ -182,7 +173,7 @@ private Q_SLOTS:
         next.finish();
         // The close wrote them into the journal and let the log go.
         QCOMPARE(TodaysText(next.path("Journal.cds")), QString("every word counts"));
-        QVERIFY(!QFile::exists(next.path("Journal.cds.recovery")));
+        QVERIFY(!QFile::exists(next.logPath()));
     }
 
     void theLaterRecordOfADayWins()
@@ -197,7 +188,7 @@ private Q_SLOTS:
             QTest::keyClick(frmMain->Editor, Qt::Key_End, Qt::ControlModifier);
             run.type(" and second");
             QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
-            CopyFolder(run.path(""), killed.path());
+            CopyRunFiles(run.path(""), killed.path());
             run.finish();
         }
         ProgramRun next;
@@ -212,16 +203,33 @@ private Q_SLOTS:
         run.type("kept");
         QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
         run.finish();
-        QVERIFY(!QFile::exists(run.path("Journal.cds.recovery")));
+        QVERIFY(!QFile::exists(run.logPath()));
         QCOMPARE(TodaysText(run.path("Journal.cds")), QString("kept"));
+    }
+
+    // The log is this computer's, kept out of the data folder (which may be synced); one an
+    // earlier version left beside the journal is taken back too, before it.
+    void aLogBesideTheJournalIsTakenBack()
+    {
+        ProgramRun run;
+        RecoveryLog(run.path("Journal.cds.recovery").toStdString()).Append(Today(), "{\\rtf1 from the earlier version}");
+        RecoveryLog(run.logPath().toStdString()).Append(Today() - 1, "{\\rtf1 from this one}");
+        run.start();
+        QCOMPARE(run.dialogs().texts(), QStringList{"Quillmere recovered 2 entries written after the last normal close."});
+        QCOMPARE(frmMain->Editor->Text(), QString("from the earlier version"));
+        run.finish();
+        QVERIFY(!QFile::exists(run.path("Journal.cds.recovery")));
+        QVERIFY(!QFile::exists(run.logPath()));
+        QVERIFY(!run.logPath().startsWith(run.path("")));
+        QCOMPARE(JournalTexts(run.path("Journal.cds")).value(ToQDate(Today() - 1)), QString("from this one"));
     }
 
     void anUnreadableLogIsKeptAside()
     {
         ProgramRun run;
-        WriteBytes(run.path("Journal.cds.recovery"), "this is no log");
+        WriteBytes(run.logPath(), "this is no log");
         run.start();
-        const QString aside = run.path("Journal.cds.recovery-" + QDate::currentDate().toString(Qt::ISODate));
+        const QString aside = run.logPath() + "-" + QDate::currentDate().toString(Qt::ISODate);
         QCOMPARE(run.dialogs().texts(),
                  QStringList{"The recovery log of the last run could not be read; it is kept as " + aside + "."});
         run.finish();
@@ -248,18 +256,18 @@ private Q_SLOTS:
         QTemporaryDir killed;
         {
             ProgramRun run;
-            WriteBytes(run.path("Journal.cds.recovery"), QByteArray::fromStdString(first) + tail);
+            WriteBytes(run.logPath(), QByteArray::fromStdString(first) + tail);
             run.start();
             QCOMPARE(run.dialogs().texts(), QStringList{"Quillmere recovered 1 entry written after the last normal close."});
             run.type("day one");
             QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
             run.type("day two");
             QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
-            CopyFolder(run.path(""), killed.path());
+            CopyRunFiles(run.path(""), killed.path());
             run.finish();
         }
         ProgramRun next;
-        CopyFolder(killed.path(), next.path(""));
+        CopyRunFiles(killed.path(), next.path(""));
         next.start();
         QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 3 entries written after the last normal close."});
         next.finish();
@@ -279,7 +287,7 @@ private Q_SLOTS:
         {
             ProgramRun run;
             run.start();
-            const QString failure = "Cannot write to file " + run.path("Journal.cds.recovery") +
+            const QString failure = "Cannot write to file " + run.logPath() +
                                     "\n\nNo space left on device.\n\nUntil it can be written, what you write is kept "
                                     "only in Quillmere's memory, and is saved when Quillmere closes. Quillmere keeps "
                                     "trying every few seconds.";
@@ -292,7 +300,7 @@ private Q_SLOTS:
             QCOMPARE(run.dialogs().texts().size(), 1); // said once while it goes on failing
             SetWriteLimit(std::nullopt);
             // The room is back: the next try appends both days.
-            QTRY_COMPARE_WITH_TIMEOUT(RecoveryLog(run.path("Journal.cds.recovery").toStdString()).Read().records.size(),
+            QTRY_COMPARE_WITH_TIMEOUT(RecoveryLog(run.logPath().toStdString()).Read().records.size(),
                                       std::size_t(2), 8000);
             run.type("day three");
             SetWriteLimit(10);
@@ -301,11 +309,11 @@ private Q_SLOTS:
             SetWriteLimit(std::nullopt);
             run.type("day four");
             QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
-            CopyFolder(run.path(""), killed.path());
+            CopyRunFiles(run.path(""), killed.path());
             run.finish();
         }
         ProgramRun next;
-        CopyFolder(killed.path(), next.path(""));
+        CopyRunFiles(killed.path(), next.path(""));
         next.start();
         QCOMPARE(next.dialogs().texts(), QStringList{"Quillmere recovered 4 entries written after the last normal close."});
         next.finish();
@@ -327,7 +335,7 @@ private Q_SLOTS:
         ProgramRun run;
         QByteArray damaged = QByteArray::fromStdString(RecoveryLog::EncodeRecord(Today() - 1, "{\\rtf1 words}"));
         QString expected;
-        const QString aside = run.path("Journal.cds.recovery-" + QDate::currentDate().toString(Qt::ISODate));
+        const QString aside = run.logPath() + "-" + QDate::currentDate().toString(Qt::ISODate);
         if (betweenIntactRecords) {
             damaged[20] = 'X';
             damaged.append(QByteArray::fromStdString(RecoveryLog::EncodeRecord(Today(), "{\\rtf1 intact}")));
@@ -337,7 +345,7 @@ private Q_SLOTS:
             damaged.chop(6);
             expected = "The recovery log of the last run could not be read; it is kept as " + aside + ".";
         }
-        WriteBytes(run.path("Journal.cds.recovery"), damaged);
+        WriteBytes(run.logPath(), damaged);
         run.start();
         QCOMPARE(run.dialogs().texts(), QStringList{expected});
         run.finish();
@@ -357,7 +365,7 @@ private Q_SLOTS:
             closeTook = RunAndKill(folder, [](qint64) { return false; });
             written = ReadBytes(folder + "/Journal.cds");
             QVERIFY(written.size() > fixture.journal.size());
-            QVERIFY(!QFile::exists(folder + "/Journal.cds.recovery"));
+            QVERIFY(!QFile::exists(LogPathOf(folder)));
         }
         QVERIFY(closeTook > 0);
         struct Moment {
@@ -383,7 +391,7 @@ private Q_SLOTS:
             const QByteArray journal = ReadBytes(folder + "/Journal.cds");
             QVERIFY2(journal == fixture.journal || journal == written, moment.what);
             if (journal == fixture.journal)
-                QVERIFY2(ReadBytes(folder + "/Journal.cds.recovery") == fixture.log, moment.what);
+                QVERIFY2(ReadBytes(LogPathOf(folder)) == fixture.log, moment.what);
             if (QByteArray(moment.what).startsWith("the new file"))
                 QVERIFY2(journal == fixture.journal && !UnfinishedFiles(folder).isEmpty(), moment.what);
 
@@ -431,12 +439,12 @@ private Q_SLOTS:
             const QString text = LastBox(run);
             QVERIFY2(text.startsWith("Cannot create file " + folder.filePath("Journal.cds") + "\n\n"), qPrintable(text));
             QVERIFY2(text.contains(reason), qPrintable(text));
-            QVERIFY2(text.endsWith("What was written is kept in " + folder.filePath("Journal.cds.recovery") +
+            QVERIFY2(text.endsWith("What was written is kept in " + LogPathOf(folder.path()) +
                                    " and comes back the next time Quillmere starts."),
                      qPrintable(text));
         }
         QCOMPARE(ReadBytes(folder.filePath("Journal.cds")), before);
-        QVERIFY(QFile::exists(folder.filePath("Journal.cds.recovery")));
+        QVERIFY(QFile::exists(LogPathOf(folder.path())));
         QVERIFY(UnfinishedFiles(folder.path()).isEmpty());
         ProgramRun next(folder.path());
         next.start();
@@ -450,7 +458,7 @@ private Q_SLOTS:
     void aLargeLogIsCompacted()
     {
         QTemporaryDir folder;
-        RecoveryLog log(folder.filePath("Journal.cds.recovery").toStdString());
+        RecoveryLog log(LogPathOf(folder.path()).toStdString());
         const double day = EncodeEntryDate({2026, 1, 1});
         log.Append(day, "{\\rtf1 " + std::string(34 << 20, 'a') + "}");
         log.Append(day, "{\\rtf1 " + std::string(34 << 20, 'b') + "}");
@@ -528,7 +536,7 @@ private Q_SLOTS:
         QCOMPARE(run.dialogs().boxes[0].title, QString("Information"));
         QCOMPARE(run.dialogs().boxes[0].text, QString("Quillmere is already open with this journal."));
         run.finish();
-        QCOMPARE(QDir(run.path("")).entryList(QDir::Files), QStringList{"Journal.cds.lock"});
+        QCOMPARE(QDir(run.path("")).entryList(QDir::Files), QStringList());
     }
 };
 

@@ -260,10 +260,10 @@ private Q_SLOTS:
             QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
             killed.type("never closed");
             QTest::mouseClick(frmMain->btnPrevious, Qt::LeftButton);
-            QVERIFY(QFile::copy(folder.filePath("Journal.cds.recovery"), folder.filePath("log")));
+            QVERIFY(QFile::copy(LogPathOf(folder.path()), folder.filePath("log")));
             killed.finish();
         }
-        QVERIFY(QFile::rename(folder.filePath("log"), folder.filePath("Journal.cds.recovery")));
+        QVERIFY(QFile::rename(folder.filePath("log"), LogPathOf(folder.path())));
         Spoil(folder.filePath("Journal.cds"), Damage::Empty);
         ProgramRun run(folder.path());
         run.dialogs().questionAnswers = {"Open Backup"};

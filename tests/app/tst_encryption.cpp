@@ -32,6 +32,9 @@ QStringList FilesHolding(const QString& folder, const QByteArray& word)
         if (ReadBytes(file).contains(word))
             found << QDir(folder).relativeFilePath(file);
     }
+    // The journal's recovery log, in this computer's state folder.
+    if (ReadBytes(LogPathOf(folder)).contains(word))
+        found << "recovery log";
     found.sort();
     return found;
 }
@@ -159,8 +162,9 @@ private Q_SLOTS:
             QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
             run.type("heron");
             QTest::mouseClick(frmMain->btnPrevious, Qt::LeftButton);
-            QVERIFY(QFile::exists(run.path("Journal.cds.recovery")));
+            QVERIFY(QFile::exists(run.logPath()));
             CopyFolderTree(folder.path(), killed.path());
+            QVERIFY(QFile::copy(run.logPath(), LogPathOf(killed.path())));
             run.finish();
         }
         QCOMPARE(FilesHolding(killed.path(), "kingfisher"), QStringList());

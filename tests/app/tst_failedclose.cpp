@@ -154,7 +154,7 @@ private Q_SLOTS:
             QVERIFY2(box.text.startsWith("Cannot create file " + folder.filePath("Journal.cds") + "\n\n"),
                      qPrintable(box.text));
             QVERIFY2(box.text.contains(reason), qPrintable(box.text));
-            QVERIFY2(box.text.endsWith("\n\nWhat was written is kept in " + folder.filePath("Journal.cds.recovery") +
+            QVERIFY2(box.text.endsWith("\n\nWhat was written is kept in " + LogPathOf(folder.path()) +
                                        " and comes back the next time Quillmere starts.\n\nChoose Retry to write it "
                                        "again, or Cancel to go back to the journal."),
                      qPrintable(box.text));
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(!frmMain->Closed());
         QCOMPARE(frmMain->Editor->Text(), QString("and today's the old day"));
         QCOMPARE(ReadBytes(folder.filePath("Journal.cds")), before);
-        QVERIFY(QFile::exists(folder.filePath("Journal.cds.recovery")));
+        QVERIFY(QFile::exists(LogPathOf(folder.path())));
 
         // With the fault gone, Exit writes everything and ends the run.
         SetFault(std::nullopt);
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(Tomorrow(folder.path()), QString("tomorrow's words"));
         QCOMPARE(JournalTexts(folder.filePath("Journal.cds")).value(ToQDate(Today())),
                  QString("and today's the old day"));
-        QVERIFY(!QFile::exists(folder.filePath("Journal.cds.recovery")));
+        QVERIFY(!QFile::exists(LogPathOf(folder.path())));
     }
 
     // A retry that succeeds ends the run at once.

@@ -20,6 +20,13 @@ class TestToolTables : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The tool keeps the journal's lock and recovery log in this computer's state folder:
+    // the test process's own, which the tool it starts takes over.
+    void initTestCase()
+    {
+        QVERIFY(state_.isValid());
+        qputenv("XDG_STATE_HOME", state_.path().toLocal8Bit());
+    }
     void init() { QVERIFY(dir_.isValid()); }
 
     void listPrintsEveryVisibleEntryInDateOrder()
@@ -107,18 +114,22 @@ private Q_SLOTS:
     void putTakesBackALeftoverRecoveryLogFirst_data()
     {
         QTest::addColumn<bool>("readable");
-        QTest::newRow("a log of two days") << true;
-        QTest::newRow("a log that cannot be read") << false;
+        QTest::addColumn<bool>("former"); // where the earlier versions kept it, beside the journal
+        QTest::newRow("a log of two days") << true << false;
+        QTest::newRow("a log that cannot be read") << false << false;
+        QTest::newRow("a log of two days beside the journal") << true << true;
     }
     void putTakesBackALeftoverRecoveryLogFirst()
     {
         QFETCH(bool, readable);
+        QFETCH(bool, former);
         QTemporaryDir dir;
         const QString journal = dir.filePath("Journal.cds");
         const QString body = dir.filePath("body.rtf");
         QVERIFY(WriteFile(body, "{\\rtf1 old}"));
         QCOMPARE(Tool({"put", journal, "2010-09-08", body}).exitCode, 0);
-        const QString logPath = journal + ".recovery";
+        const QString logPath = QString::fromStdString(former ? quill::FormerRecoveryLogPathOf(journal.toStdString())
+                                                              : quill::RecoveryLogPathOf(journal.toStdString()));
         if (readable) {
             quill::RecoveryLog log(logPath.toStdString());
             log.Append(kDay20100908, "{\\rtf1 from the log}");
@@ -169,8 +180,10 @@ private Q_SLOTS:
             QCOMPARE(refused.err, QByteArray("the journal is open in Quillmere\n"));
             QCOMPARE(ReadFile(file), before);
         }
-        QVERIFY(QFileInfo(synced.filePath("Journal.cds.lock")).exists());
-        QVERIFY(!QFileInfo(data.filePath("Journal.cds.lock")).exists());
+        // The lock is this computer's, in its state folder, and not in either folder.
+        QCOMPARE(quill::JournalLock::LockPathOf(link.toStdString()), quill::JournalLock::LockPathOf(file.toStdString()));
+        QVERIFY(QString::fromStdString(quill::JournalLock::LockPathOf(file.toStdString())).startsWith(state_.path() + "/quillmere/"));
+        QCOMPARE(QDir(synced.path()).entryList(QDir::Files), QStringList{"Journal.cds"});
     }
 
     // An encrypted journal: info says so without a password; the other commands take it
@@ -290,6 +303,7 @@ private Q_SLOTS:
     }
 
 private:
+    QTemporaryDir state_;
     QTemporaryDir dir_;
 };
 
