@@ -290,6 +290,13 @@ void TfrmMain::FormCreate()
     typingPause_->setInterval(kTypingPauseMs);
     connect(typingPause_, &QTimer::timeout, this, &TfrmMain::KeepTypedEntry);
     recovery_ = std::make_unique<RunRecovery>(JournalRecoveryLog(), FormerJournalRecoveryLog());
+    JournalSync::Hooks hooks;
+    hooks.storeEntry = [this] {
+        if (HasCurrentDate() && Editor->Modified())
+            SaveEntry();
+    };
+    hooks.showMerged = [this](const MergeReport& report) { ShowMergedDay(report); };
+    sync_ = std::make_unique<JournalSync>(tblJournal, journalFields, *recovery_, this, std::move(hooks));
     // A sealed journal waits for the password prompt, which derives its key.
     journalLocked_ = journalEncryption && journalEncryption->Sealed();
     if (!journalLocked_)
@@ -315,6 +322,9 @@ bool TfrmMain::OpenJournalTable(std::shared_ptr<const SealKey> key)
     };
     if (!OpenOrRestoreBackup(tblJournal, open, this))
         return false;
+    // The file as read is what later changes on disk are told from; the log's entries are
+    // this run's.
+    sync_->Opened();
     try {
         recoveryNotice_ = recovery_->Replay(tblJournal, journalFields);
     } catch (const std::exception& e) {
@@ -339,6 +349,21 @@ void TfrmMain::DiscardRecoveryLog()
 QString TfrmMain::RecoveryLogKeptNotice() const
 {
     return recovery_ ? recovery_->KeptNotice() : QString();
+}
+
+void TfrmMain::ShowMergedDay(const MergeReport& report)
+{
+    if (!HasCurrentDate() || closing_)
+        return;
+    const double day = CurrentDate();
+    for (const std::vector<double>* days : {&report.added, &report.replaced, &report.combined, &report.removed}) {
+        if (std::find(days->begin(), days->end(), day) == days->end())
+            continue;
+        LoadEntry();
+        if (Editor->TextLength() == 0)
+            ApplyDefaultFont();
+        return;
+    }
 }
 
 void TfrmMain::ShowRecoveryNotice()
@@ -379,6 +404,8 @@ bool TfrmMain::FormShow()
         return false;
     }
     try {
+        // Copies a sync tool left beside the journal while this computer was away.
+        sync_->MergeConflictCopies();
         SetCurrentDate(Today());
         LoadEntry();
         // Point B: an empty day takes the default font of the settings.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/journal_sync.h"
 #include "app/journalstore.h"
 #include "app/safekeeping.h"
 #include "editor/formatting.h"
@@ -233,10 +234,13 @@ private:
     // Recovery: every stored entry, and the entry being written after a pause in typing.
     void KeepTypedEntry();
     void ShowRecoveryNotice();
+    // After a merge: the current day shown again when the merge changed it.
+    void ShowMergedDay(const MergeReport& report);
     static constexpr int kTypingPauseMs = 5000;
     QTimer* typingPause_ = nullptr;
     int keptRevision_ = -1;
     std::unique_ptr<RunRecovery> recovery_;
+    std::unique_ptr<JournalSync> sync_; // the journal and its file on disk, which a sync tool may change
     QString recoveryNotice_;
     bool journalLocked_ = false;
 };

@@ -19,6 +19,18 @@ bool NothingAt(const std::string& path);
 // The size of a file in bytes; 0 when it cannot be looked at.
 std::uint64_t FileSize(const std::string& path);
 
+// What tells one state of a file from another without reading it: the file it is (device and
+// inode, which a replacement renamed over it changes), its size and its time of change.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t changedNs = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of the file at `path` (through links); nullopt when there is none.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
 // Reads a whole file. Fails with "Cannot open file %s" when it exists but cannot be read.
 // Large files land in memory backed by huge pages where the system offers them, which
 // makes reading a journal of many years about as fast as copying it.

@@ -2,6 +2,8 @@
 
 #include "storage/memtable.h"
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace quill {
@@ -92,6 +94,44 @@ MergeReport MergeJournal(const JournalSide& ours, const JournalSide& theirs, con
         }
     }
     return report;
+}
+
+bool IsConflictCopyName(std::string_view name, std::string_view journalName)
+{
+    const std::size_t dot = journalName.find_last_of('.');
+    const std::string_view stem = journalName.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : journalName.substr(dot);
+    if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) || !name.ends_with(extension))
+        return false;
+    std::string_view middle = name.substr(stem.size(), name.size() - stem.size() - extension.size());
+    auto take = [&middle](std::string_view prefix) {
+        if (!middle.starts_with(prefix))
+            return false;
+        middle.remove_prefix(prefix.size());
+        return true;
+    };
+    auto takeDigits = [&middle](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (i >= middle.size() || middle[i] < '0' || middle[i] > '9')
+                return false;
+        middle.remove_prefix(count);
+        return true;
+    };
+    if (take(".sync-conflict-"))
+        return takeDigits(8) && take("-") && takeDigits(6) && take("-") && !middle.empty() &&
+               std::all_of(middle.begin(), middle.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    // " (… conflicted copy …)", perhaps with " (2)" after it.
+    if (!take(" ("))
+        return false;
+    const std::size_t close = middle.find(')');
+    if (close == std::string_view::npos || middle.substr(0, close).find('(') != std::string_view::npos ||
+        middle.substr(0, close).find("conflicted copy") == std::string_view::npos)
+        return false;
+    middle.remove_prefix(close + 1);
+    if (middle.empty())
+        return true;
+    return take(" (") && !middle.empty() && middle.back() == ')' && middle.size() > 1 &&
+           (middle.remove_suffix(1), takeDigits(middle.size())) && middle.empty();
 }
 
 } // namespace quill

@@ -52,4 +52,10 @@ struct MergeReport {
 MergeReport MergeJournal(const JournalSide& ours, const JournalSide& theirs, const DaySnapshot* base,
                          const CombineBodies& combine);
 
+// Whether `name` is a copy that a sync tool left beside the file `journalName` ("Journal.cds")
+// when two computers changed it: Syncthing's "Journal.sync-conflict-20261213-101010-ABCDEFG.cds",
+// Nextcloud's "Journal (conflicted copy 2026-12-13 101010).cds", Dropbox's
+// "Journal (Ann's conflicted copy 2026-12-13).cds" (with " (1)" and so on after it).
+bool IsConflictCopyName(std::string_view name, std::string_view journalName);
+
 } // namespace quill

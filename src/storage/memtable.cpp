@@ -773,14 +773,21 @@ void MemTable::Close()
 {
     if (!Active())
         return;
-    state_ = TableState::Inactive;
-    buffer_ = Row();
+    // A pending row is dropped; the table stays open while its file is written, so that the
+    // write's own steps can still read it.
+    if (state_ == TableState::Edit || state_ == TableState::Insert) {
+        buffer_ = Row();
+        bufferModified_ = blobAssigned_ = false;
+        state_ = TableState::Browse;
+        cursor_ = cursorBeforeEdit_;
+    }
     const unsigned changes = changed_;
     changed_ = 0;
     struct Discard {
         MemTable& table;
         ~Discard()
         {
+            table.state_ = TableState::Inactive;
             table.discard();
             table.notifyLinks();
         }
@@ -848,10 +855,32 @@ std::string ChecksumDifference(const std::string& file, std::uint64_t size, std:
 
 } // namespace
 
+namespace {
+
+// The file changed on disk while the new one was being written.
+struct ChangedMeanwhile {};
+
+} // namespace
+
 void MemTable::writeFile()
 {
-    writeTo(fileName_, true);
+    for (int attempt = 1;; ++attempt) {
+        if (writeGuard_.prepare)
+            writeGuard_.prepare();
+        try {
+            writeTo(fileName_, true);
+            break;
+        } catch (const ChangedMeanwhile&) {
+            if (attempt == kWriteAttempts)
+                throw TableError("Cannot create file " + fileName_ + "\n\nAnother program wrote it " +
+                                 std::to_string(kWriteAttempts) +
+                                 " times while Quillmere was writing it. Everything is kept in Quillmere; try again "
+                                 "when the other program (a sync tool, say) has finished.");
+        }
+    }
     fileSealed_ = sealKey_ != nullptr;
+    if (writeGuard_.written)
+        writeGuard_.written();
 }
 
 void MemTable::WriteCopy(const std::string& path) const
@@ -878,7 +907,12 @@ void MemTable::writeTo(const std::string& path, bool beforeReplace) const
         return ReadBackDifference(newFile, sealKey_, columns_.size(), rows);
     };
     if (beforeReplace)
-        steps.beforeReplace = beforeReplace_;
+        steps.beforeReplace = [this](const std::string& oldFile) {
+            if (writeGuard_.unchanged && !writeGuard_.unchanged())
+                throw ChangedMeanwhile();
+            if (beforeReplace_)
+                beforeReplace_(oldFile);
+        };
     if (!sealKey_) {
         ReplaceFile(path, packet.pieces(), steps);
         return;

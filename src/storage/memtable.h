@@ -127,6 +127,20 @@ public:
     // the new one is written and read back whole (keeping a backup of it, say).
     void SetBeforeReplace(std::function<void(const std::string& oldFile)> step) { beforeReplace_ = std::move(step); }
 
+    // Steps around each write of the table's file, for a file that another program may
+    // replace meanwhile (a sync tool): `prepare` runs before the rows are written (to take in
+    // what changed on disk); `unchanged` is asked once the new file is written and checked,
+    // just before it takes the old one's place; when it says the file changed meanwhile, the
+    // new file goes and the write starts again, at most kWriteAttempts times in all, then
+    // fails; `written` runs after a write.
+    struct WriteGuard {
+        std::function<void()> prepare;
+        std::function<bool()> unchanged;
+        std::function<void()> written;
+    };
+    static constexpr int kWriteAttempts = 4;
+    void SetWriteGuard(WriteGuard guard) { writeGuard_ = std::move(guard); }
+
     // Declares a field object and its definition (the usual pair for a table of ours).
     Field& AddField(std::string name, FieldType type, int size = 0);
     // Declares a field object only.
@@ -203,6 +217,7 @@ private:
     std::string indexFieldNames_;
     bool logChanges_ = true;
     std::function<void(const std::string&)> beforeReplace_;
+    WriteGuard writeGuard_;
     std::shared_ptr<const SealKey> sealKey_;
     bool fileSealed_ = false;
     std::vector<std::unique_ptr<Field>> fields_;

@@ -104,6 +104,27 @@ private Q_SLOTS:
         QCOMPARE(t.days(), DayOf(theirs)); // theirs is only read
     }
 
+    void conflictCopiesAreKnownByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("Syncthing") << "Journal.sync-conflict-20261213-101010-ABCDEF7.cds" << true;
+        QTest::newRow("Nextcloud") << "Journal (conflicted copy 2026-12-13 101010).cds" << true;
+        QTest::newRow("Dropbox") << "Journal (Ann's conflicted copy 2026-12-13).cds" << true;
+        QTest::newRow("Dropbox, a second one") << "Journal (Ann's conflicted copy 2026-12-13) (1).cds" << true;
+        QTest::newRow("the journal") << "Journal.cds" << false;
+        QTest::newRow("another file's copy") << "Settings.sync-conflict-20261213-101010-ABCDEF7.cds" << false;
+        QTest::newRow("another extension") << "Journal.sync-conflict-20261213-101010-ABCDEF7.txt" << false;
+        QTest::newRow("a backup") << "Journal-2026-12-13.cds" << false;
+        QTest::newRow("the user's own copy") << "Journal (copy).cds" << false;
+        QTest::newRow("a half-written one") << "Journal.sync-conflict-2026.cds" << false;
+    }
+    void conflictCopiesAreKnownByName()
+    {
+        QFETCH(QString, name);
+        QTEST(IsConflictCopyName(name.toStdString(), "Journal.cds"), "copy");
+    }
+
     // Random journals of sixty days on three sides: the merge keeps every body written on
     // either side since the base, drops only what one side removed and the other left, and
     // the same file merged again, with itself as the base, changes nothing.

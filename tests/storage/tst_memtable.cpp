@@ -69,6 +69,55 @@ class TestMemTable : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A file changed by another program while the table wrote its new one: the new file goes
+    // and the write starts again, its preparing step first; a file that keeps changing ends
+    // the write with a failure, the file as the other program left it.
+    void aFileChangedDuringTheWriteIsWrittenAgain_data()
+    {
+        QTest::addColumn<int>("changes"); // how many attempts find the file changed
+        QTest::addColumn<bool>("written");
+        QTest::newRow("unchanged") << 0 << true;
+        QTest::newRow("changed once") << 1 << true;
+        QTest::newRow("changed at every attempt") << 99 << false;
+    }
+    void aFileChangedDuringTheWriteIsWrittenAgain()
+    {
+        QFETCH(int, changes);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Journal.cds");
+        JournalTable j(path);
+        OpenLikeTheProgram(j.table);
+        j.table.Insert();
+        j.JournalDate.SetAsDateTime(kDay20100908);
+        j.table.Post();
+        j.table.Save();
+        const QByteArray before = ReadFile(path);
+        int prepared = 0, asked = 0, done = 0;
+        j.table.SetWriteGuard({[&] { ++prepared; }, [&] { return ++asked > changes; }, [&] { ++done; }});
+        j.table.Edit();
+        j.JournalEntry.SetAsString("{\\rtf1 changed}");
+        j.table.Post();
+        if (written) {
+            j.table.Save();
+            QCOMPARE(prepared, changes + 1);
+            QCOMPARE(done, 1);
+            QVERIFY(ReadFile(path).contains("changed"));
+        } else {
+            try {
+                j.table.Save();
+                QFAIL("written");
+            } catch (const quill::TableError& e) {
+                QVERIFY(QString(e.what()).contains("Another program wrote it 4 times while Quillmere was writing it."));
+            }
+            QCOMPARE(prepared, quill::MemTable::kWriteAttempts);
+            QCOMPARE(done, 0);
+            QCOMPARE(ReadFile(path), before);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Journal.cds"});
+        }
+        j.table.SetWriteGuard({});
+    }
+
     void init()
     {
         dir_ = std::make_unique<QTemporaryDir>();
