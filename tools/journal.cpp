@@ -4,8 +4,10 @@
 
 #include "storage/errors.h"
 #include "storage/fileio.h"
+#include "storage/recovery.h"
 
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
@@ -121,6 +123,53 @@ std::shared_ptr<const SealKey> KeyOfFile(const std::string& path)
     const std::string password = g_passwordFile.empty() ? PasswordFromTerminal(path) : PasswordFromFile(g_passwordFile);
     last = SealKey::Derive(password, header->salt, header->params);
     return last;
+}
+
+namespace {
+
+void Notice(const std::string& text)
+{
+    std::fputs(text.c_str(), stderr);
+}
+
+std::string Today()
+{
+    const std::time_t now = std::time(nullptr);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&now));
+    return day;
+}
+
+void TakeBackRecoveryLog(JournalTable& journal, const std::string& logPath)
+{
+    RecoveryLog log(logPath);
+    if (!log.Exists())
+        return;
+    log.SetSealKey(journal.table.SealKeyOf());
+    const RecoveryLog::Contents contents = log.Read();
+    if (contents.unreadable) {
+        // It may hold what a person wrote: kept, never replayed over what is stored now.
+        const std::string aside = log.SetAside(Today());
+        Notice("quillmere-tool: the recovery log " + log.Path() + " could not be read; it is kept as " + aside + "\n");
+        return;
+    }
+    const int days = ReplayRecords(journal.table, journal.journalDate, journal.journalEntry, contents);
+    if (contents.damaged > 0)
+        Notice("quillmere-tool: part of the recovery log could not be read; the log as it was is kept as " +
+               log.KeepCopy(Today()) + "\n");
+    journal.table.Save();
+    log.Remove();
+    Notice("quillmere-tool: stored " + std::to_string(days) + (days == 1 ? " entry" : " entries") +
+           " from the recovery log " + log.Path() + " that a run of Quillmere left\n");
+}
+
+} // namespace
+
+void TakeBackRecoveryLogs(JournalTable& journal)
+{
+    const std::string path = journal.table.FileName();
+    for (const std::string& log : {FormerRecoveryLogPathOf(path), RecoveryLogPathOf(path)})
+        TakeBackRecoveryLog(journal, log);
 }
 
 void RequireExistingFile(const std::string& path)

@@ -38,6 +38,14 @@ const std::string& PasswordFileOption();
 // encrypted. Fails when there is no password to be had.
 std::shared_ptr<const SealKey> KeyOfFile(const std::string& path);
 
+// A run of the program that did not close left entries in its recovery log (this
+// computer's, or one an earlier version kept beside the journal), which its next start
+// would store over the journal's days. A command that writes the journal takes them in
+// first, as that start would, writes the journal and removes the log, so that they cannot
+// undo what the command stores; a log that cannot be read is kept aside. Says what it did
+// on standard error.
+void TakeBackRecoveryLogs(JournalTable& journal);
+
 // Fails with "No such file: PATH" when there is nothing at `path`, before a command that
 // reads a file opens it.
 void RequireExistingFile(const std::string& path);

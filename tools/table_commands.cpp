@@ -103,45 +103,6 @@ int Get(const std::vector<std::string>& args)
     return 0;
 }
 
-void Notice(const std::string& text)
-{
-    std::fputs(text.c_str(), stderr);
-}
-
-std::string Today()
-{
-    const std::time_t now = std::time(nullptr);
-    char day[16];
-    std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&now));
-    return day;
-}
-
-// A run of the program that did not close left entries in its recovery log, which its next
-// start would store over the journal's days. They go into the journal first, as that start
-// would take them, and the log goes, so that a day put now is not undone by them later.
-void TakeBackRecoveryLog(JournalTable& journal, const std::string& logPath)
-{
-    RecoveryLog log(logPath);
-    if (!log.Exists())
-        return;
-    log.SetSealKey(journal.table.SealKeyOf());
-    const RecoveryLog::Contents contents = log.Read();
-    if (contents.unreadable) {
-        // It may hold what a person wrote: kept, never replayed over the day put now.
-        const std::string aside = log.SetAside(Today());
-        Notice("quillmere-tool: the recovery log " + log.Path() + " could not be read; it is kept as " + aside + "\n");
-        return;
-    }
-    const int days = ReplayRecords(journal.table, journal.journalDate, journal.journalEntry, contents);
-    if (contents.damaged > 0)
-        Notice("quillmere-tool: part of the recovery log could not be read; the log as it was is kept as " +
-                 log.KeepCopy(Today()) + "\n");
-    journal.table.Save();
-    log.Remove();
-    Notice("quillmere-tool: stored " + std::to_string(days) + (days == 1 ? " entry" : " entries") +
-             " from the recovery log " + log.Path() + " that a run of Quillmere left\n");
-}
-
 int Put(const std::vector<std::string>& args)
 {
     RequireArgs(args, 3);
@@ -157,8 +118,7 @@ int Put(const std::vector<std::string>& args)
         throw std::runtime_error("the journal is open in Quillmere");
     JournalTable journal(args[0]);
     journal.OpenOrCreate();
-    for (const std::string& log : {FormerRecoveryLogPathOf(args[0]), RecoveryLogPathOf(args[0])})
-        TakeBackRecoveryLog(journal, log);
+    TakeBackRecoveryLogs(journal);
     if (!journal.table.IsEmpty() && journal.table.FindKey(date)) {
         journal.table.Edit();
     } else {

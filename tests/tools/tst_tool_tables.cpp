@@ -186,6 +186,41 @@ private Q_SLOTS:
         QCOMPARE(QDir(synced.path()).entryList(QDir::Files), QStringList{"Journal.cds"});
     }
 
+    // merge: OTHER's days come into JOURNAL as the program merges them, a line a day says
+    // what came in, and a journal open in the program is refused.
+    void mergeTakesInAnotherComputersDays()
+    {
+        QTemporaryDir dir;
+        auto journalOf = [&](const QString& name, const std::map<int, const char*>& days) {
+            JournalTable j(dir.filePath(name));
+            OpenLikeTheProgram(j.table);
+            for (const auto& [day, text] : days) {
+                j.table.Insert();
+                j.JournalDate.SetAsDateTime(kDay20100908 + day);
+                j.JournalEntry.SetAsString(text);
+                j.table.Post();
+            }
+            j.table.Close();
+            return dir.filePath(name);
+        };
+        const QString base = journalOf("base.cds", {{0, "{\\rtf1 zero}"}, {1, "{\\rtf1 one}"}, {2, "{\\rtf1 two}"}});
+        const QString journal = journalOf("Journal.cds", {{0, "{\\rtf1 zero}"}, {1, "{\\rtf1 one}"}, {2, "{\\rtf1 two, mine}"}});
+        const QString other = journalOf("other.cds", {{0, "{\\rtf1 zero, theirs}"}, {2, "{\\rtf1 two, theirs}"}, {5, "{\\rtf1 five}"}});
+        {
+            const quill::JournalLock program(journal.toStdString());
+            const ToolRun refused = Tool({"merge", journal, other});
+            QCOMPARE(refused.exitCode, 1);
+            QVERIFY2(refused.err.endsWith("the journal is open in Quillmere\n"), refused.err.constData());
+        }
+        const ToolRun merged = Tool({"merge", journal, other, "--base", base});
+        QCOMPARE(merged.exitCode, 0);
+        QCOMPARE(merged.out, QByteArray("2010-09-08 replaced\n2010-09-09 removed\n2010-09-10 kept twice\n2010-09-13 added\n"));
+        QCOMPARE(Tool({"text", journal}).out,
+                 QByteArray("2010-09-08\nzero, theirs\n2010-09-10\ntwo, mine\n— Written on another computer —\ntwo, theirs\n"
+                            "2010-09-13\nfive\n"));
+        QCOMPARE(Tool({"merge", journal}).exitCode, 2);
+    }
+
     // An encrypted journal: info says so without a password; the other commands take it
     // from --password-file, and refuse a wrong one and a journal without one.
     void anEncryptedJournal_data()
