@@ -8,8 +8,10 @@
 #include "app/tfrmlogin.h"
 #include "app/tfrmmain.h"
 #include "platform/datadir.h"
+#include "platform/regional.h"
 #include "platform/richedit/find_dialog.h"
 #include "storage/fileio.h"
+#include "storage/memtable.h"
 #include "storage/recovery.h"
 #include "storage/sealed.h"
 #include "support/scripted_dialogs.h"
@@ -22,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+
+#include <unistd.h>
 
 using namespace quill;
 
@@ -185,8 +189,80 @@ void BM_CloseWithOneChangedEntry(benchmark::State& state)
     }
 }
 
+// The journal as another computer wrote it: today's 20-year journal with 30 days changed
+// there (one of them today's, which this run changes too).
+const std::string& JournalWrittenElsewhere()
+{
+    static const std::string path = [] {
+        const std::string plain = TodaysJournal();
+        const std::string other = plain.substr(0, plain.size() - 4) + "-elsewhere.cds";
+        if (!std::filesystem::exists(other)) {
+            MemTable table("tblJournal");
+            const JournalFields f = DeclareJournalFields(table);
+            table.SetFileName(plain);
+            table.Open();
+            const double today = Today();
+            for (int day = 0; day < 30; ++day) {
+                table.FindKey(today - day * 200);
+                table.Edit();
+                MemoryStream body(bench::GenerateBody(90000 + static_cast<std::uint64_t>(day), false, 0));
+                f.JournalEntry.LoadFromStream(body);
+                table.Post();
+            }
+            table.WriteCopy(other);
+            table.MarkWritten();
+        }
+        return other;
+    }();
+    return path;
+}
+
+// The close after the file was replaced with the other computer's (30 days apart), merged
+// day by day before the write; the plain close is BM_CloseWithOneChangedEntry/0.
+void BM_CloseMergingAnotherComputersJournal(benchmark::State& state)
+{
+    testing::ScopedDialogs dialogs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DataFolder data;
+        auto program = Start();
+        QTest::keyClicks(frmMain->Editor, "one more line");
+        const std::string journal = data.dir.filePath("Journal.cds").toStdString();
+        std::filesystem::copy_file(JournalWrittenElsewhere(), journal + ".synced");
+        std::filesystem::rename(journal + ".synced", journal);
+        ::sync(); // the copy's pages are not the close's to write
+        state.ResumeTiming();
+        frmMain->close();
+        QApplication::processEvents();
+        program->DestroyWindows();
+        state.PauseTiming();
+        if (dialogs->texts().isEmpty())
+            state.SkipWithError("nothing was merged");
+        program.reset();
+        state.ResumeTiming();
+    }
+}
+
+// What the program does when the journal's folder tells of a change while nothing changed
+// the journal: a look at the file and at the folder for conflict copies.
+void BM_IdleCheckWithNothingChanged(benchmark::State& state)
+{
+    testing::ScopedDialogs dialogs;
+    DataFolder data;
+    auto program = Start();
+    for (auto _ : state) {
+        frmMain->Sync().MergeIfChanged();
+        frmMain->Sync().MergeConflictCopies();
+    }
+    frmMain->close();
+    QApplication::processEvents();
+    program->DestroyWindows();
+}
+
 } // namespace
 
+BENCHMARK(BM_CloseMergingAnotherComputersJournal)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IdleCheckWithNothingChanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartUpUntilTodaysEntryIsShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartUpTakingBackARecoveryLog)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -119,6 +119,7 @@ public:
     bool JournalLocked() const { return journalLocked_; }
     bool OpenJournalTable(std::shared_ptr<const SealKey> key = {});
     RunRecovery& Recovery() { return *recovery_; }
+    JournalSync& Sync() { return *sync_; }
 
     // Journal and settings.
     void LoadEntry();

@@ -602,7 +602,9 @@ namespace {
 std::string KeepAside(const std::string& file)
 {
     for (int n = 1;; ++n) {
-        const std::string aside = file + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        std::string aside = file + ".damaged";
+        if (n > 1)
+            aside.append("-").append(std::to_string(n)); // appended: GCC 12 warns wrongly of "-" + string
         if (::link(file.c_str(), aside.c_str()) == 0)
             return aside;
         if (errno == EEXIST)
