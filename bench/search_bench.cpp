@@ -54,17 +54,13 @@ std::map<std::string, Figures> g_figures;
 void BM_Tool(benchmark::State& state, const char* word)
 {
     QTemporaryDir dir;
-    QElapsedTimer clock;
     double total = 0;
     for (auto _ : state) {
-        QProcess tool;
-        tool.setStandardOutputFile(dir.filePath("out.txt"));
-        clock.start();
-        tool.start(QStringLiteral(QUILLMERE_TOOL),
-                   {QStringLiteral("search"), QString::fromStdString(TodaysJournal()), QString::fromLatin1(word)});
-        const bool ok = tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        if (!ok) {
+        const double seconds = bench::TimedRun(QStringLiteral(QUILLMERE_TOOL),
+                                               {QStringLiteral("search"), QString::fromStdString(TodaysJournal()),
+                                                QString::fromLatin1(word)},
+                                               dir.filePath("out.txt"));
+        if (seconds < 0) {
             state.SkipWithError("quillmere-tool search failed");
             break;
         }
