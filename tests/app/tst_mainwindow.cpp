@@ -40,7 +40,7 @@ private Q_SLOTS:
         QCOMPARE(frmSettings->windowTitle(), QString("Edit Password"));
         QCOMPARE(frmDBSearch->windowTitle(), QString("Full Database Text Search"));
         QCOMPARE(frmLogin->size(), QSize(250, 138));
-        QCOMPARE(frmSettings->size(), QSize(231, 405));
+        QCOMPARE(frmSettings->size(), QSize(431, 405)); // the spelling panel beside the 231 x 405 of the rest
         QCOMPARE(frmCalendar->size(), QSize(280, 274));
         QCOMPARE(frmMain->OpenDialog1.title, QString("Import Document"));
         QCOMPARE(frmMain->OpenPictureDialog1.filters.size(), 7);
