@@ -5,6 +5,7 @@
 #include "storage/fileio.h"
 #include "storage/memtable.h"
 #include "storage/packet.h"
+#include "storage/sealed.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -87,6 +88,13 @@ void RowByRowAgrees(const Bytes& data)
         }
     } catch (const TableError& e) {
         streamed = e.what();
+    }
+    // An encrypted file is refused by the stream for want of a key, and by the whole
+    // reader as a packet it is not; both refusing is all that is asked.
+    if (IsSealedFile(TempFile())) {
+        if (whole.empty() || streamed.empty())
+            __builtin_trap();
+        return;
     }
     if (streamed != whole || (whole.empty() && index != packet.rows.size()))
         __builtin_trap();
