@@ -22,6 +22,8 @@
 #include "platform/regional.h"
 #include "platform/waitcursor.h"
 #include "search/tfrmdbsearch.h"
+#include "search/tfrmonthisday.h"
+#include "search/tfrmstatistics.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -145,6 +147,12 @@ void TfrmMain::BuildToolbar()
     btnInsertEmoticon = AddToolButton(562, QStringLiteral("Insert Emoticon..."), 24, &TfrmMain::btnInsertEmoticonClick);
     btnInsertPicture = AddToolButton(585, QStringLiteral("Insert Picture..."), 29, &TfrmMain::btnInsertPictureClick);
     btnInsertLink = AddToolButton(608, QStringLiteral("Insert Link..."), 30, &TfrmMain::btnInsertLinkClick);
+    // After a separator, where no other button moves.
+    ToolBar1->resize(685, 23);
+    btnOnThisDay = AddToolButton(639, QStringLiteral("On This Day"), -1, &TfrmMain::btnOnThisDayClick);
+    btnOnThisDay->setIcon(QIcon(QPixmap::fromImage(ProgramPicture(QStringLiteral(":/commands/onthisday")))));
+    btnStatistics = AddToolButton(662, QStringLiteral("Statistics..."), -1, &TfrmMain::btnStatisticsClick);
+    btnStatistics->setIcon(QIcon(QPixmap::fromImage(ProgramPicture(QStringLiteral(":/commands/statistics")))));
     // The style and paragraph buttons show the selection's state as pressed.
     for (QToolButton* b : {btnBold, btnItalic, btnUnderline, btnLeft, btnCenter, btnRight, btnJustify, btnBullet})
         b->setCheckable(true);
@@ -176,6 +184,7 @@ void TfrmMain::BuildEditor()
     connect(Editor, &RichEdit::OnURLClick, this, &TfrmMain::EditorURLClick);
     Editor->SetLinkToolTip(LinkTarget);
     connect(Editor, &RichEdit::OnMouseDown, this, &TfrmMain::EditorMouseDown);
+    spelling_ = new EditorSpelling(*Editor, DataDirectory() + QStringLiteral("Words.txt")); // owned by the editor
 }
 
 TRbButton* TfrmMain::AddBarButton(int x, int width, const QString& caption, const QString& picture, int spacing,
@@ -251,6 +260,8 @@ void TfrmMain::BuildShortcuts()
     add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("F3"))}, &TfrmMain::FindNextClick);
     add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("Ctrl+P"))}, &TfrmMain::ToolButton13Click);
     add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("Ctrl+Shift+F"))}, &TfrmMain::btnDBSearchClick);
+    add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("Ctrl+Shift+D"))}, &TfrmMain::btnOnThisDayClick);
+    add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("Ctrl+Shift+T"))}, &TfrmMain::btnStatisticsClick);
 }
 
 void TfrmMain::LayoutPanels()
@@ -414,6 +425,8 @@ bool TfrmMain::FormShow()
     } catch (const std::exception& e) {
         ShowApplicationError(What(e));
     }
+    // The dictionary loads while the window comes up.
+    spelling_->Apply(ReadSpellingSettings(FontSettingsPath()));
     Editor->setFocus();
     return true;
 }
@@ -532,6 +545,8 @@ void TfrmMain::SetCurrentDate(double date)
 {
     currentDate_ = date;
     RbPanel1->SetCaption(FormatLongDay(date));
+    if (onThisDay_ && onThisDay_->isVisible())
+        onThisDay_->FollowDay(date);
 }
 
 // ---------------------------------------------------------------------------
@@ -729,8 +744,10 @@ void TfrmMain::btnHeaderFontClick()
 
 void TfrmMain::EditorMouseDown(Qt::MouseButton button, const QPoint& position)
 {
-    if (button == Qt::RightButton)
+    if (button == Qt::RightButton) {
+        spelling_->PrepareMenu(*PopupMenu1, position);
         PopupMenu1->popup(Editor->viewport()->mapToGlobal(position));
+    }
 }
 
 void TfrmMain::btnDBSearchClick()
@@ -738,6 +755,37 @@ void TfrmMain::btnDBSearchClick()
     frmDBSearch->show();
     frmDBSearch->raise();
     frmDBSearch->activateWindow();
+}
+
+void TfrmMain::btnOnThisDayClick()
+{
+    if (!onThisDay_) {
+        onThisDay_ = new TfrmOnThisDay(this); // owned by this window
+        onThisDay_->Connect({&tblJournal, &tblJournalJournalDate, &tblJournalJournalEntry},
+                            [this](double date) { ShowDate(date); });
+    }
+    onThisDay_->ShowDay(CurrentDate());
+    if (!onThisDay_->isVisible())
+        onThisDay_->move(geometry().center() - onThisDay_->rect().center());
+    onThisDay_->show();
+    onThisDay_->raise();
+    onThisDay_->activateWindow();
+    onThisDay_->ListBox1->setFocus();
+}
+
+void TfrmMain::btnStatisticsClick()
+{
+    if (!statistics_) {
+        statistics_ = new TfrmStatistics(this); // owned by this window
+        statistics_->Connect({&tblJournal, &tblJournalJournalDate, &tblJournalJournalEntry},
+                             [this](double date) { ShowDate(date); });
+    }
+    if (!statistics_->isVisible())
+        statistics_->move(geometry().center() - statistics_->rect().center());
+    statistics_->show();
+    statistics_->raise();
+    statistics_->activateWindow();
+    statistics_->Count(ToQDate(CurrentDate()).year());
 }
 
 void TfrmMain::btnSettingsClick()
@@ -748,7 +796,11 @@ void TfrmMain::btnSettingsClick()
             settings.Insert();
         else
             settings.Edit();
-        frmSettings->exec();
+        frmSettings->ShowSpelling(spelling_->Settings());
+        if (frmSettings->exec() == QDialog::Accepted && frmSettings->ChosenSpelling() != spelling_->Settings()) {
+            spelling_->Apply(frmSettings->ChosenSpelling());
+            WriteSpellingSettings(FontSettingsPath(), spelling_->Settings());
+        }
     } catch (const std::exception& e) {
         ShowError(this, What(e));
     }

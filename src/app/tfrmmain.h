@@ -4,6 +4,7 @@
 #include "app/journalstore.h"
 #include "app/safekeeping.h"
 #include "editor/formatting.h"
+#include "editor/spelling.h"
 #include "platform/dialogs.h"
 #include "platform/richedit/find_dialog.h"
 #include "platform/richedit/richedit.h"
@@ -56,6 +57,8 @@ public:
         *btnCenter, *btnRight, *btnJustify, *btnCut, *btnCopy, *btnPaste, *btnFind, *btnDBSearch, *btnFont, *btnBullet,
         *btnUndo, *btnRedo, *btnNoteBookFillColour, *btnNoteBookFontColour, *btnInsertChar, *btnInsertEmoticon,
         *btnInsertPicture, *btnInsertLink;
+    // Beyond the last button of the image list's commands.
+    QToolButton *btnOnThisDay, *btnStatistics;
     // Editor.
     TRbPanel* RbPanel5;
     RichEdit* Editor;
@@ -151,6 +154,8 @@ public:
     void btnHeaderFontClick();
     void EditorMouseDown(Qt::MouseButton button, const QPoint& position);
     void btnDBSearchClick();
+    void btnOnThisDayClick();
+    void btnStatisticsClick();
     void btnSettingsClick();
     void btnExitClick();
 
@@ -192,6 +197,12 @@ public:
     // with the range confirmed last.
     QPrinter& Printer();
 
+    // Spelling in the editor; the windows of On This Day and of the statistics, made when
+    // first opened.
+    EditorSpelling& Spelling() { return *spelling_; }
+    class TfrmOnThisDay* OnThisDayWindow() const { return onThisDay_; }
+    class TfrmStatistics* StatisticsWindow() const { return statistics_; }
+
     void setVisible(bool visible) override;
 
 protected:
@@ -227,6 +238,9 @@ private:
     bool closed_ = false;
     QPointer<QWindow> lastOtherWindow_;
     std::unique_ptr<QPrinter> printer_;
+    EditorSpelling* spelling_ = nullptr;       // owned by the editor
+    class TfrmOnThisDay* onThisDay_ = nullptr;   // owned by this window
+    class TfrmStatistics* statistics_ = nullptr; // owned by this window
 
     // Writes the journal and the settings while the window is still there; when a file
     // cannot be written, asks whether to try again. False when the user chose to stay.
