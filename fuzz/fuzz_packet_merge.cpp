@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MergeJournal(o.side(), t.side(), &baseDays, Both);
     Days merged;
     for (const auto& [day, bytes] : SnapshotOf(o.side()))
-        merged[day] = bytes.str();
+        merged[day] = bytes->Load().str();
     for (const Days* side : {&ours, &theirs})
         for (const auto& [day, text] : *side)
             if ((!base.count(day) || base[day] != text) &&

@@ -10,17 +10,23 @@ namespace quill {
 
 namespace {
 
-using Body = std::optional<Bytes>;
+using Body = std::shared_ptr<const Blob>; // null: no row
 
 Body BodyOf(const DaySnapshot& days, double date)
 {
     const auto found = days.find(date);
-    return found == days.end() ? Body() : Body(found->second);
+    return found == days.end() ? Body() : found->second;
 }
 
+// Bodies are read, one pair at a time, only when nothing else tells them apart.
 bool Same(const Body& a, const Body& b)
 {
-    return a.has_value() == b.has_value() && (!a || a->view() == b->view());
+    if (!a || !b || a == b)
+        return a == b;
+    if (a->Size() != b->Size())
+        return false;
+    const Bytes left = a->Load();
+    return left == b->Load();
 }
 
 void Store(const JournalSide& side, double date, std::string_view body)
@@ -48,7 +54,8 @@ DaySnapshot SnapshotOf(const JournalSide& side)
     DaySnapshot days;
     for (side.table.First(); !side.table.Eof(); side.table.Next())
         if (const std::optional<double> date = side.date.AsDateTimeIfDay())
-            days.emplace(*date, side.body.BlobBytes()); // the first row of a day, as a lookup finds it
+            days.emplace(*date, side.body.BlobValue() ? side.body.BlobValue()
+                                                      : std::make_shared<const Blob>(nullptr, std::vector<Blob::Piece>{}));
     return days;
 }
 
@@ -79,17 +86,17 @@ MergeReport MergeJournal(const JournalSide& ours, const JournalSide& theirs, con
                 ours.table.Delete();
                 report.removed.push_back(date);
             } else {
-                Store(ours, date, t->view());
+                Store(ours, date, t->Load().view());
                 (o ? report.replaced : report.added).push_back(date);
             }
             continue;
         }
         // Changed on both sides, or no base to tell: nothing is dropped.
         if (!o) {
-            Store(ours, date, t->view());
+            Store(ours, date, t->Load().view());
             report.added.push_back(date);
         } else if (t) {
-            Store(ours, date, combine(o->view(), t->view()));
+            Store(ours, date, combine(o->Load().view(), t->Load().view()));
             report.combined.push_back(date);
         }
     }

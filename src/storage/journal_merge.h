@@ -8,10 +8,11 @@
 // bodies, ours first; a day removed on one side goes only where the other side left it as
 // it was.
 
-#include "storage/bytes.h"
+#include "storage/blob.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,9 @@ struct JournalSide {
 };
 
 // The body of each day of a journal as it was at one moment (the days whose date is no day
-// left out; of several rows of one day, the one a lookup finds). The bodies share the
-// table's bytes: taking a snapshot copies none.
-using DaySnapshot = std::map<double, Bytes>;
+// left out; of several rows of one day, the one a lookup finds), as the table keeps it:
+// taking a snapshot reads and copies no body.
+using DaySnapshot = std::map<double, std::shared_ptr<const Blob>>;
 DaySnapshot SnapshotOf(const JournalSide& side);
 
 // Makes one body of the two bodies of a day written on both sides, ours first.

@@ -52,12 +52,12 @@ std::string EncodeDouble(double v)
 
 Value Present(std::string bytes)
 {
-    return Value{kNotNull, Bytes(std::move(bytes))};
+    return Value{kNotNull, Bytes(std::move(bytes)), nullptr};
 }
 
 Value Cleared()
 {
-    return Value{kCleared, {}};
+    return Value{kCleared, {}, nullptr};
 }
 
 // An entry date as a column of the date-time family stores it: a date keeps the day
@@ -276,8 +276,9 @@ std::string Field::AsString() const
         return {};
     switch (type_) {
     case FieldType::String:
-    case FieldType::Blob:
         return v->bytes.str();
+    case FieldType::Blob:
+        return table_.blobBytes(*v).str();
     case FieldType::Integer:
         return std::to_string(AsInteger());
     case FieldType::DateTime: {
@@ -315,7 +316,7 @@ std::int32_t Field::AsInteger() const
 std::size_t Field::DataSize() const
 {
     const Value* v = current();
-    return v && !v->isNull() ? v->bytes.size() : 0;
+    return v && !v->isNull() ? static_cast<std::size_t>(v->size()) : 0;
 }
 
 std::optional<double> Field::AsDateTimeIfDay() const
@@ -360,10 +361,25 @@ void Field::store(Value value, bool blobAssignment)
 
 void Field::storeBytes(std::string bytes)
 {
-    if (bytes.empty())
+    if (bytes.empty()) {
         store(Cleared(), true);
-    else
-        store(Present(std::move(bytes)), true);
+        return;
+    }
+    Value value = Present(std::move(bytes));
+    // An entry changed in the run refers to the pictures it shares with the file's version
+    // of it, rather than holding them again.
+    const Row* stored = table_.state_ == TableState::Edit && table_.cursorBeforeEdit_ != table_.view_.end()
+                            ? &table_.rows_[*table_.cursorBeforeEdit_]
+                            : nullptr;
+    const Value* before = stored && column_ >= 0 ? &stored->values[static_cast<std::size_t>(column_)] : nullptr;
+    if (before && before->blob && value.bytes.size() >= MemTable::kLazyFrom) {
+        value.blob = Blob::Interned(value.bytes, *before->blob);
+        if (!value.blob->InMemory())
+            value.bytes = Bytes();
+        else
+            value.blob = nullptr;
+    }
+    store(std::move(value), true);
 }
 
 void Field::SetAsString(std::string_view text)
@@ -434,19 +450,33 @@ void Field::SaveToStream(MemoryStream& stream) const
 {
     const Value* v = current();
     if (v && !v->isNull())
-        stream.write(v->bytes.view());
+        stream.write(table_.blobBytes(*v).view());
 }
 
 std::string_view Field::BlobView() const
 {
     const Value* v = current();
-    return v && !v->isNull() ? v->bytes.view() : std::string_view();
+    return v && !v->isNull() ? table_.blobBytes(*v).view() : std::string_view();
 }
 
 Bytes Field::BlobBytes() const
 {
     const Value* v = current();
-    return v && !v->isNull() ? v->bytes : Bytes();
+    if (!v || v->isNull())
+        return Bytes();
+    if (!v->blob)
+        return v->bytes;
+    return v->blob == table_.cachedBlob_ ? table_.cachedBytes_ : v->blob->Load();
+}
+
+std::shared_ptr<const Blob> Field::BlobValue() const
+{
+    const Value* v = current();
+    if (!v || v->isNull())
+        return nullptr;
+    if (v->blob)
+        return v->blob;
+    return std::make_shared<const Blob>(table_.source_, std::vector<Blob::Piece>{{v->bytes, 0, 0, 0}});
 }
 
 void Field::LoadFromStream(const MemoryStream& stream)
@@ -631,16 +661,13 @@ void MemTable::requireFile() const
 void MemTable::load()
 {
     requireFile();
-    Bytes data = ReadWholeFile(fileName_);
-    if (data.empty())
+    // The file stays open for the run: its large values are read when they are used.
+    std::shared_ptr<const ByteSource> source = OpenByteSource(fileName_, sealKey_);
+    if (source->Size() == 0)
         fail("Missing data provider or data packet"); // emptied since it was looked at
-    fileSealed_ = LooksSealed(data.view());
-    if (fileSealed_) {
-        if (!sealKey_)
-            throw SealError(SealError::Kind::NoKey, "the file is encrypted");
-        data = OpenSealed(*sealKey_, data);
-    }
-    Packet packet = ReadPacket(data);
+    fileSealed_ = IsSealedFile(fileName_);
+    Packet packet = ReadPacketLazily(source, kLazyFrom);
+    source_ = std::move(source);
     columns_ = std::move(packet.columns);
     tableAttributes_ = std::move(packet.tableAttributes);
     rows_ = std::move(packet.rows);
@@ -754,8 +781,24 @@ void MemTable::buildView()
     cursor_ = cursorBeforeEdit_ = view_.end();
 }
 
+const Bytes& MemTable::blobBytes(const Value& value) const
+{
+    if (!value.blob)
+        return value.bytes;
+    // One value at a time: a walk over every entry holds one of them.
+    if (value.blob != cachedBlob_) {
+        cachedBytes_ = Bytes();
+        cachedBytes_ = value.blob->Load();
+        cachedBlob_ = value.blob;
+    }
+    return cachedBytes_;
+}
+
 void MemTable::discard()
 {
+    source_.reset();
+    cachedBlob_.reset();
+    cachedBytes_ = Bytes();
     rows_.clear();
     rows_.shrink_to_fit();
     view_.clear();
@@ -864,11 +907,14 @@ struct ChangedMeanwhile {};
 
 void MemTable::writeFile()
 {
+    std::shared_ptr<const ByteSource> newSource;
+    std::vector<PacketBytes::Place> places;
+    std::vector<std::size_t> rowIndices;
     for (int attempt = 1;; ++attempt) {
         if (writeGuard_.prepare)
             writeGuard_.prepare();
         try {
-            writeTo(fileName_, true);
+            writeTo(fileName_, true, &newSource, &places, &rowIndices);
             break;
         } catch (const ChangedMeanwhile&) {
             if (attempt == kWriteAttempts)
@@ -877,6 +923,18 @@ void MemTable::writeFile()
                                  " times while Quillmere was writing it. Everything is kept in Quillmere; try again "
                                  "when the other program (a sync tool, say) has finished.");
         }
+    }
+    // The large values are read from the new file from now on, and those the run changed
+    // leave memory: the old file can go, and memory holds what the run is showing.
+    if (newSource) {
+        for (const PacketBytes::Place& place : places) {
+            Value& value = rows_[rowIndices[place.row]].values[place.column];
+            value.bytes = Bytes();
+            value.blob = Blob::InSource(newSource, place.at, static_cast<std::uint32_t>(place.size));
+        }
+        source_ = std::move(newSource);
+        cachedBlob_.reset();
+        cachedBytes_ = Bytes();
     }
     fileSealed_ = sealKey_ != nullptr;
     if (writeGuard_.written)
@@ -894,18 +952,21 @@ void MemTable::MarkWritten()
     fileSealed_ = sealKey_ != nullptr;
 }
 
-void MemTable::writeTo(const std::string& path, bool beforeReplace) const
+void MemTable::writeTo(const std::string& path, bool beforeReplace, std::shared_ptr<const ByteSource>* newSource,
+                       std::vector<PacketBytes::Place>* places, std::vector<std::size_t>* rowIndices) const
 {
     std::vector<const Row*> rows;
+    std::vector<std::size_t> indices;
     rows.reserve(rows_.size());
-    for (const Row& row : rows_)
-        if (hasChangeLog_ || row.visible())
-            rows.push_back(&row);
-    const PacketBytes packet = WritePacket(columns_, tableAttributes_, rows);
+    indices.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (hasChangeLog_ || rows_[i].visible()) {
+            rows.push_back(&rows_[i]);
+            indices.push_back(i);
+        }
+    }
+    PacketBytes packet = WritePacket(columns_, tableAttributes_, rows, newSource ? kLazyFrom : 0);
     ReplaceSteps steps;
-    steps.verify = [&](const std::string& newFile) {
-        return ReadBackDifference(newFile, sealKey_, columns_.size(), rows);
-    };
     if (beforeReplace)
         steps.beforeReplace = [this](const std::string& oldFile) {
             if (writeGuard_.unchanged && !writeGuard_.unchanged())
@@ -913,26 +974,51 @@ void MemTable::writeTo(const std::string& path, bool beforeReplace) const
             if (beforeReplace_)
                 beforeReplace_(oldFile);
         };
-    if (!sealKey_) {
+    // The new file, opened before it takes the old one's place: what the run reads next.
+    auto openNew = [&](const std::string& newFile, std::string reason) {
+        if (reason.empty() && newSource && !packet.places.empty())
+            *newSource = OpenByteSource(newFile, sealKey_);
+        return reason;
+    };
+    if (!sealKey_ && packet.InMemory()) {
+        // Every value in memory: each row is read back and compared with what was written.
+        steps.verify = [&](const std::string& newFile) {
+            return openNew(newFile, ReadBackDifference(newFile, sealKey_, columns_.size(), rows));
+        };
         ReplaceFile(path, packet.pieces(), steps);
-        return;
-    }
-    // A sealed file is checked against the checksum of the sealed bytes as they were
-    // written: reading it back whole is then a fast sum rather than a second decryption, and
-    // it still finds every byte the disk changed.
-    std::uint32_t crc = 0;
-    std::uint64_t written = 0;
-    FileContent sealed;
-    sealed.size = SealedSize(packet.size());
-    sealed.produce = [&, pieces = packet.pieces()](const std::function<bool(std::string_view)>& write) {
-        return WriteSealed(*sealKey_, pieces, [&](std::string_view bytes) {
+    } else {
+        // Values streamed from the old file, or a sealed file: the new file is checked against
+        // the checksum of the bytes as they were written, which finds every byte the disk
+        // changed without a second decryption or a second read of the old file.
+        std::uint32_t crc = 0;
+        std::uint64_t written = 0;
+        auto count = [&](std::string_view bytes) {
             crc = Crc32c(bytes, crc);
             written += bytes.size();
-            return write(bytes);
-        });
-    };
-    steps.verify = [&](const std::string& newFile) { return ChecksumDifference(newFile, written, crc); };
-    ReplaceFile(path, sealed, steps);
+        };
+        FileContent content;
+        content.size = sealKey_ ? SealedSize(packet.size()) : packet.size();
+        content.produce = [&](const std::function<bool(std::string_view)>& write) {
+            if (!sealKey_)
+                return packet.WriteTo([&](std::string_view bytes) {
+                    count(bytes);
+                    return write(bytes);
+                });
+            SealingWriter sealing(*sealKey_, packet.size(), [&](std::string_view bytes) {
+                count(bytes);
+                return write(bytes);
+            });
+            return packet.WriteTo([&](std::string_view plain) { return sealing.Append(plain); }) && sealing.Finish();
+        };
+        steps.verify = [&](const std::string& newFile) {
+            return openNew(newFile, ChecksumDifference(newFile, written, crc));
+        };
+        ReplaceFile(path, content, steps);
+    }
+    if (places)
+        *places = std::move(packet.places);
+    if (rowIndices)
+        *rowIndices = std::move(indices);
 }
 
 Row MemTable::newRow() const

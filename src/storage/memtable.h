@@ -67,6 +67,9 @@ public:
     std::string_view BlobView() const;
     // The same bytes, sharing their owner: they stay valid after the row changes.
     Bytes BlobBytes() const;
+    // The value as the table keeps it, without reading it: where it lies in the file, and
+    // what of it is in memory. Null for null.
+    std::shared_ptr<const Blob> BlobValue() const;
     // Blob fields: the stream's entire content, whatever its position; empty gives null.
     void LoadFromStream(const MemoryStream& stream);
 
@@ -110,10 +113,16 @@ public:
     void SetIndexFieldNames(std::string names);
     bool LogChanges() const { return logChanges_; }
     void SetLogChanges(bool value);
+    // Values of at least this size stay in the table's file until they are used.
+    static constexpr std::size_t kLazyFrom = 4096;
+
     // The key that opens and seals the table's file; none for a plain file. A sealed file
     // cannot be opened without it, and a table with a key writes its file sealed.
     void SetSealKey(std::shared_ptr<const SealKey> key) { sealKey_ = std::move(key); }
     const std::shared_ptr<const SealKey>& SealKeyOf() const { return sealKey_; }
+    // The file the rows' large values are read from (the one opened, or last written); null
+    // for a table that has none.
+    const std::shared_ptr<const ByteSource>& Source() const { return source_; }
     // Whether the file the table was last opened from or written to is sealed.
     bool FileSealed() const { return fileSealed_; }
     // Writes the table's rows to `path` as a close writes its file (sealed with its key when
@@ -207,7 +216,11 @@ private:
     bool sameKey(const Row& a, const Row& b) const;
     void discard();
     void writeFile();
-    void writeTo(const std::string& path, bool beforeReplace) const;
+    // Writes the rows to `path`; when `newSource` is given, the written file is opened there
+    // for the values the rows leave in it, with their places in the packet.
+    void writeTo(const std::string& path, bool beforeReplace, std::shared_ptr<const ByteSource>* newSource = nullptr,
+                 std::vector<PacketBytes::Place>* places = nullptr, std::vector<std::size_t>* rowIndices = nullptr) const;
+    const Bytes& blobBytes(const Value& value) const;
     Row newRow() const;
     const Row* currentRow() const;
 
@@ -218,6 +231,9 @@ private:
     bool logChanges_ = true;
     std::function<void(const std::string&)> beforeReplace_;
     WriteGuard writeGuard_;
+    std::shared_ptr<const ByteSource> source_; // the file the rows' large values lie in
+    mutable std::shared_ptr<const Blob> cachedBlob_; // the last large value read, and its bytes
+    mutable Bytes cachedBytes_;
     std::shared_ptr<const SealKey> sealKey_;
     bool fileSealed_ = false;
     std::vector<std::unique_ptr<Field>> fields_;

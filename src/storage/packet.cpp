@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <type_traits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,10 +191,89 @@ Column ReadColumn(Reader& r)
     return c;
 }
 
-Value ReadValue(Reader& r, const Column& c)
+// Reads a source in windows, for a walk of a packet that leaves its large values where
+// they are: their lengths are checked against the source's size and their bytes skipped.
+class SourceCursor {
+public:
+    SourceCursor(std::shared_ptr<const ByteSource> source, std::uint64_t pos, std::size_t lazyFrom)
+        : source_(std::move(source)), size_(source_->Size()), pos_(pos), lazyFrom_(lazyFrom)
+    {
+    }
+
+    std::uint8_t u8()
+    {
+        need(1);
+        return static_cast<std::uint8_t>(window_[static_cast<std::size_t>(pos_++ - windowAt_)]);
+    }
+    std::uint64_t unsignedOf(std::size_t width)
+    {
+        need(width);
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(window_[static_cast<std::size_t>(pos_ - windowAt_) + i]))
+                 << (8 * i);
+        pos_ += width;
+        return v;
+    }
+    Bytes take(std::size_t n)
+    {
+        need(n);
+        Bytes b(std::string(window_.data() + (pos_ - windowAt_), n));
+        pos_ += n;
+        return b;
+    }
+    // A value of `n` bytes at the cursor that stays in the source, or null when it is short
+    // enough to be read.
+    std::shared_ptr<const Blob> leave(std::uint64_t n)
+    {
+        if (n < lazyFrom_)
+            return nullptr;
+        if (n > size_ - pos_)
+            Truncated();
+        auto blob = Blob::InSource(source_, pos_, static_cast<std::uint32_t>(n));
+        pos_ += n;
+        return blob;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 64u << 10; // one chunk of a sealed file
+
+    void need(std::size_t n)
+    {
+        if (n > size_ - pos_)
+            Truncated();
+        if (pos_ >= windowAt_ && pos_ + n <= windowAt_ + window_.size())
+            return;
+        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, kWindow), size_ - pos_));
+        window_.resize(length);
+        source_->ReadAt(pos_, window_.data(), length);
+        windowAt_ = pos_;
+    }
+
+    std::shared_ptr<const ByteSource> source_;
+    std::uint64_t size_;
+    std::uint64_t pos_;
+    std::size_t lazyFrom_;
+    std::string window_;
+    std::uint64_t windowAt_ = 0;
+};
+
+template <typename R>
+Value ReadValue(R& r, const Column& c)
 {
     Value v;
     v.nullBits = kNotNull;
+    if constexpr (std::is_same_v<R, SourceCursor>) {
+        if (c.isBlob()) {
+            const std::uint64_t length = r.unsignedOf(c.sizeField());
+            if ((v.blob = r.leave(length)))
+                return v;
+            v.bytes = r.take(static_cast<std::size_t>(length));
+            if (v.bytes.empty())
+                v.nullBits = kCleared;
+            return v;
+        }
+    }
     if (c.varying())
         v.bytes = r.take(static_cast<std::size_t>(r.unsignedOf(c.sizeField())));
     else
@@ -289,7 +369,8 @@ Header ReadHeader(Reader& r)
 
 std::size_t BitmapSize(const std::vector<Column>& columns) { return (columns.size() + 3) / 4; }
 
-void ReadRow(Reader& r, const std::vector<Column>& columns, Row& row)
+template <typename R>
+void ReadRow(R& r, const std::vector<Column>& columns, Row& row)
 {
     row.status = r.u8();
     const Bytes bitmap = r.take(BitmapSize(columns));
@@ -302,6 +383,40 @@ void ReadRow(Reader& r, const std::vector<Column>& columns, Row& row)
             row.values[j] = ReadValue(r, columns[j]);
     }
 }
+
+} // namespace
+
+Packet ReadPacketLazily(const std::shared_ptr<const ByteSource>& source, std::size_t lazyFrom)
+{
+    // The header, from a first part of the file as long as it needs.
+    const std::uint64_t size = source->Size();
+    Header header;
+    std::size_t rowsAt = 0;
+    for (std::size_t length = 64u << 10;; length *= 2) {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(length, size));
+        const Bytes start = source->Read(0, take);
+        Reader r(start, 0, take < size);
+        try {
+            header = ReadHeader(r);
+            rowsAt = r.pos();
+            break;
+        } catch (const NeedMore&) {
+        }
+    }
+    Packet packet;
+    packet.columns = std::move(header.columns);
+    packet.tableAttributes = std::move(header.tableAttributes);
+    packet.rows.reserve(std::min<std::size_t>(header.rowCount, (size - rowsAt) / (1 + BitmapSize(packet.columns))));
+    SourceCursor r(source, rowsAt, lazyFrom);
+    for (std::uint32_t i = 0; i < header.rowCount; ++i) {
+        Row row;
+        ReadRow(r, packet.columns, row);
+        packet.rows.push_back(std::move(row));
+    }
+    return packet;
+}
+
+namespace {
 
 // An attribute that owns its value, for one read from a window that will be reused.
 void OwnValue(Attribute& a) { a.value = Bytes(a.value.str()); }
@@ -469,7 +584,7 @@ void PacketBytes::append(const void* data, std::size_t size)
     if (size == 0)
         return;
     if (pieces_.empty() || !pieces_.back().own)
-        pieces_.push_back({true, own_.size(), 0, {}});
+        pieces_.push_back({true, own_.size(), 0, {}, nullptr});
     own_.append(static_cast<const char*>(data), size);
     pieces_.back().size += size;
     size_ += size;
@@ -481,8 +596,31 @@ void PacketBytes::appendValue(const Bytes& value)
         append(value.data(), value.size());
         return;
     }
-    pieces_.push_back({false, 0, value.size(), value});
+    pieces_.push_back({false, 0, value.size(), value, nullptr});
     size_ += value.size();
+}
+
+void PacketBytes::appendBlob(std::shared_ptr<const Blob> blob)
+{
+    size_ += blob->Size();
+    pieces_.push_back({false, 0, static_cast<std::size_t>(blob->Size()), Bytes(), std::move(blob)});
+}
+
+bool PacketBytes::InMemory() const
+{
+    return std::none_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.blob && !p.blob->InMemory(); });
+}
+
+bool PacketBytes::WriteTo(const std::function<bool(std::string_view)>& write) const
+{
+    for (const Piece& p : pieces_) {
+        const bool written = p.own ? write(std::string_view(own_).substr(p.offset, p.size))
+                             : p.blob ? p.blob->WriteTo(write)
+                                      : write(p.external.view());
+        if (!written)
+            return false;
+    }
+    return true;
 }
 
 void PacketBytes::patch(std::size_t offset, const void* data, std::size_t size)
@@ -494,17 +632,24 @@ std::vector<std::string_view> PacketBytes::pieces() const
 {
     std::vector<std::string_view> result;
     result.reserve(pieces_.size());
-    for (const Piece& p : pieces_)
-        result.push_back(p.own ? std::string_view(own_).substr(p.offset, p.size) : p.external.view());
+    for (const Piece& p : pieces_) {
+        if (p.blob && !p.blob->InMemory())
+            throw std::logic_error("a packet with values in a file has no pieces in memory");
+        result.push_back(p.own ? std::string_view(own_).substr(p.offset, p.size)
+                         : p.blob ? p.blob->Pieces().front().bytes.view()
+                                  : p.external.view());
+    }
     return result;
 }
 
 std::string PacketBytes::str() const
 {
     std::string result;
-    result.reserve(size_);
-    for (std::string_view piece : pieces())
-        result.append(piece);
+    result.reserve(static_cast<std::size_t>(size_));
+    WriteTo([&result](std::string_view bytes) {
+        result.append(bytes);
+        return true;
+    });
     return result;
 }
 
@@ -513,6 +658,8 @@ namespace {
 class Writer {
 public:
     PacketBytes out;
+    std::size_t row = 0;        // the row being written
+    std::size_t placesFrom = 0; // blobs of at least this size have their places noted
 
     void u8(std::uint8_t v) { out.append(&v, 1); }
     void u16(std::uint16_t v) { le(v, 2); }
@@ -628,7 +775,7 @@ std::string_view TrimTrailingBlanks(std::string_view text)
     return text;
 }
 
-void WriteValue(Writer& w, const Column& c, const Value& v)
+void WriteValue(Writer& w, const Column& c, std::size_t column, const Value& v)
 {
     if (!c.varying()) {
         // Fixed-size values take exactly their size: short ones are padded with zeros.
@@ -658,18 +805,24 @@ void WriteValue(Writer& w, const Column& c, const Value& v)
         }
         return;
     }
-    if (v.bytes.size() > limit)
+    if (v.size() > limit)
         throw PacketError(PacketStatus::InvalidArgument, "a value is longer than its column allows");
-    w.le(v.bytes.size(), prefix);
-    w.out.appendValue(v.bytes);
+    w.le(v.size(), prefix);
+    if (w.placesFrom != 0 && c.isBlob() && v.size() >= w.placesFrom)
+        w.out.places.push_back({w.row, column, w.out.size(), v.size()});
+    if (v.blob)
+        w.out.appendBlob(v.blob);
+    else
+        w.out.appendValue(v.bytes);
 }
 
 } // namespace
 
 PacketBytes WritePacket(std::span<const Column> columns, std::span<const Attribute> tableAttributes,
-                        std::span<const Row* const> rows)
+                        std::span<const Row* const> rows, std::size_t placesFrom)
 {
     Writer w;
+    w.placesFrom = placesFrom;
     bool composite = false;
     for (const Column& c : columns)
         composite = composite || (c.base() >= 12 && c.base() <= 18);
@@ -717,8 +870,9 @@ PacketBytes WritePacket(std::span<const Column> columns, std::span<const Attribu
         w.out.append(bitmap.data(), bitmap.size());
         for (std::size_t j = 0; j < columns.size() && j < row->values.size(); ++j)
             if (!row->values[j].isNull())
-                WriteValue(w, columns[j], row->values[j]);
+                WriteValue(w, columns[j], j, row->values[j]);
         ++written;
+        ++w.row;
     }
     const char count[4] = {static_cast<char>(written & 0xFF), static_cast<char>((written >> 8) & 0xFF),
                            static_cast<char>((written >> 16) & 0xFF), static_cast<char>(written >> 24)};

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "storage/blob.h"
 #include "storage/bytes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -76,8 +78,11 @@ struct Column {
 struct Value {
     std::uint8_t nullBits = kUnassigned;
     Bytes bytes; // fixed-size values exactly their size; varying ones without the prefix
+    // A large value left where it is (in the table's file, or partly): `bytes` is empty then.
+    std::shared_ptr<const Blob> blob;
 
     bool isNull() const { return nullBits != kNotNull; }
+    std::uint64_t size() const { return blob ? blob->Size() : bytes.size(); }
     friend bool operator==(const Value&, const Value&) = default;
 };
 
@@ -105,6 +110,12 @@ struct Packet {
 // Reads a whole packet. Values and attributes view `data`, sharing its owner. Fails with
 // PacketError; never reads past the end of `data`.
 Packet ReadPacket(const Bytes& data);
+
+// Reads a packet from `source` without its large values: a blob of at least `lazyFrom` bytes
+// is left where it is, as a Blob of the source. Every length is checked against the source's
+// size as ReadPacket checks it, so that a file cut short fails here, as it does there; the
+// other values are read into memory of their own.
+Packet ReadPacketLazily(const std::shared_ptr<const ByteSource>& source, std::size_t lazyFrom);
 
 // Reads a packet file row by row, holding only a window of it in memory: for passing once
 // over a large table without reading it whole. Fails as ReadPacket does, and with
@@ -144,10 +155,26 @@ public:
     PacketBytes();
     void append(const void* data, std::size_t size);
     void appendValue(const Bytes& value);
+    // A value left in its file: read from there when the packet is written out.
+    void appendBlob(std::shared_ptr<const Blob> blob);
     void patch(std::size_t offset, const void* data, std::size_t size); // only within the first piece
-    std::size_t size() const { return size_; }
+    std::uint64_t size() const { return size_; }
+    // The pieces, when every one is in memory.
+    bool InMemory() const;
     std::vector<std::string_view> pieces() const;
     std::string str() const;
+    // Gives the bytes to `write` in order, a value left in its file a block at a time; false as
+    // soon as `write` is.
+    bool WriteTo(const std::function<bool(std::string_view)>& write) const;
+
+    // Where each value of at least the size WritePacket was given starts in the packet.
+    struct Place {
+        std::size_t row;    // in the rows written
+        std::size_t column;
+        std::uint64_t at;
+        std::uint64_t size;
+    };
+    std::vector<Place> places;
 
 private:
     struct Piece {
@@ -155,15 +182,17 @@ private:
         std::size_t offset; // into own_ when own
         std::size_t size;
         Bytes external;
+        std::shared_ptr<const Blob> blob;
     };
     std::string own_;
     std::vector<Piece> pieces_;
-    std::size_t size_ = 0;
+    std::uint64_t size_ = 0;
 };
 
-// Writes a packet from columns, table attributes and the rows to store, in order.
+// Writes a packet from columns, table attributes and the rows to store, in order; the
+// places of blobs of at least `placesFrom` bytes are noted (0: none).
 PacketBytes WritePacket(std::span<const Column> columns, std::span<const Attribute> tableAttributes,
-                        std::span<const Row* const> rows);
+                        std::span<const Row* const> rows, std::size_t placesFrom = 0);
 
 // The unsigned little-endian number in the first `width` bytes (fewer when there are fewer).
 std::uint64_t LoadLittleEndian(const Bytes& bytes, std::size_t width);

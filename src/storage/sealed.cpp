@@ -1,5 +1,7 @@
 #include "storage/sealed.h"
 
+#include "storage/blob.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
@@ -240,8 +243,8 @@ std::uint64_t SealedSize(std::uint64_t plainSize)
     return SealHeader::kSize + plainSize + chunks * kTag;
 }
 
-bool WriteSealed(const SealKey& key, const std::vector<std::string_view>& plain,
-                 const std::function<bool(std::string_view)>& write)
+SealingWriter::SealingWriter(const SealKey& key, std::uint64_t size, std::function<bool(std::string_view)> write)
+    : key_(key), size_(size), write_(std::move(write))
 {
     InitSodium();
     SealHeader h;
@@ -251,83 +254,76 @@ bool WriteSealed(const SealKey& key, const std::vector<std::string_view>& plain,
         h.nonce = *g_nonce;
     else
         randombytes_buf(h.nonce.data(), h.nonce.size());
-    const std::string header = EncodeHeader(h);
-    if (!write(header))
-        return false;
+    nonce_ = h.nonce;
+    header_ = EncodeHeader(h);
+    chunks_ = std::max<std::uint64_t>(1, (size_ + h.chunkSize - 1) / h.chunkSize);
+    ok_ = write_(header_);
+    batch_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kBatchChunks * SealHeader::kChunkSize)));
+}
 
+bool SealingWriter::Append(std::string_view plain)
+{
+    while (ok_ && !plain.empty()) {
+        const std::size_t room = kBatchChunks * SealHeader::kChunkSize - batch_.size();
+        const std::size_t take = std::min(room, plain.size());
+        batch_.append(plain.substr(0, take));
+        plain.remove_prefix(take);
+        if (batch_.size() == kBatchChunks * SealHeader::kChunkSize)
+            SealBatch();
+    }
+    return ok_;
+}
+
+bool SealingWriter::Finish()
+{
+    if (ok_ && (!batch_.empty() || next_ < chunks_))
+        SealBatch();
+    return ok_;
+}
+
+void SealingWriter::SealBatch()
+{
+    // The batch's chunks, their halves on two threads where there are two processors.
+    const std::size_t count = std::max<std::size_t>(1, (batch_.size() + SealHeader::kChunkSize - 1) / SealHeader::kChunkSize);
+    out_.resize(batch_.size() + count * kTag);
+    auto sealRange = [&](std::size_t from, std::size_t to) {
+        bool sealed = true;
+        for (std::size_t i = from; i < to; ++i) {
+            const std::string_view chunk = std::string_view(batch_).substr(i * SealHeader::kChunkSize, SealHeader::kChunkSize);
+            const std::uint64_t index = next_ + i;
+            sealed = SealChunk(key_, header_, nonce_, index, index + 1 == chunks_, chunk,
+                               out_.data() + i * (SealHeader::kChunkSize + kTag)) && sealed;
+        }
+        return sealed;
+    };
+    bool sealed = true;
+    if (count > 1 && std::thread::hardware_concurrency() > 1) {
+        bool secondHalf = true;
+        std::thread helper([&] { secondHalf = sealRange(count / 2, count); });
+        sealed = sealRange(0, count / 2);
+        helper.join();
+        sealed = sealed && secondHalf;
+    } else {
+        sealed = sealRange(0, count);
+    }
+    if (!sealed)
+        throw TableError("The encryption library failed");
+    next_ += count;
+    batch_.clear();
+    ok_ = write_(out_);
+}
+
+bool WriteSealed(const SealKey& key, const std::vector<std::string_view>& plain,
+                 const std::function<bool(std::string_view)>& write)
+{
     std::uint64_t total = 0;
     for (std::string_view piece : plain)
         total += piece.size();
-    const std::uint64_t chunks = std::max<std::uint64_t>(1, (total + h.chunkSize - 1) / h.chunkSize);
-
-    // Chunks are sealed in batches of about two megabytes, the batch's halves on two
-    // threads where there are two processors, and each batch written at once.
-    constexpr std::uint64_t kBatchChunks = 32;
-    const bool twoThreads = std::thread::hardware_concurrency() > 1;
-    struct Chunk {
-        std::string_view plain;
-        std::size_t at; // in the batch's output
-    };
-    std::vector<Chunk> batch;
-    std::vector<std::string> gathered; // chunks whose bytes lie in more than one piece
-    std::string out;
-    std::size_t piece = 0, offset = 0;
-    for (std::uint64_t first = 0; first < chunks; first += kBatchChunks) {
-        const std::uint64_t end = std::min(chunks, first + kBatchChunks);
-        batch.clear();
-        gathered.clear();
-        gathered.reserve(end - first);
-        out.clear();
-        for (std::uint64_t index = first; index < end; ++index) {
-            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(h.chunkSize, total - index * h.chunkSize));
-            while (piece < plain.size() && offset == plain[piece].size()) {
-                ++piece;
-                offset = 0;
-            }
-            std::string_view chunk;
-            if (size != 0 && plain[piece].size() - offset >= size) {
-                chunk = plain[piece].substr(offset, size);
-                offset += size;
-            } else if (size != 0) {
-                std::string& bytes = gathered.emplace_back();
-                while (bytes.size() < size) {
-                    if (offset == plain[piece].size()) {
-                        ++piece;
-                        offset = 0;
-                        continue;
-                    }
-                    const std::size_t take = std::min(size - bytes.size(), plain[piece].size() - offset);
-                    bytes.append(plain[piece].substr(offset, take));
-                    offset += take;
-                }
-                chunk = bytes;
-            }
-            batch.push_back({chunk, out.size()});
-            out.resize(out.size() + size + kTag);
-        }
-        bool sealed = true;
-        auto sealRange = [&](std::size_t from, std::size_t to) {
-            bool ok = true;
-            for (std::size_t i = from; i < to; ++i)
-                ok = SealChunk(key, header, h.nonce, first + i, first + i + 1 == chunks, batch[i].plain,
-                               out.data() + batch[i].at) && ok;
-            return ok;
-        };
-        if (twoThreads && batch.size() > 1) {
-            bool secondHalf = true;
-            std::thread helper([&] { secondHalf = sealRange(batch.size() / 2, batch.size()); });
-            sealed = sealRange(0, batch.size() / 2);
-            helper.join();
-            sealed = sealed && secondHalf;
-        } else {
-            sealed = sealRange(0, batch.size());
-        }
-        if (!sealed)
-            throw TableError("The encryption library failed");
-        if (!write(out))
+    SealingWriter writer(key, total, write);
+    for (std::string_view piece : plain)
+        if (!writer.Append(piece))
             return false;
-    }
-    return true;
+    return writer.Finish();
 }
 
 std::string Seal(const SealKey& key, std::string_view plain)
@@ -386,6 +382,110 @@ Bytes OpenSealed(const SealKey& key, const Bytes& sealed)
     }
     const char* data = buffer.get();
     return Bytes(std::shared_ptr<const void>(std::move(buffer), data), data, plainSize);
+}
+
+namespace {
+
+class SealedSource final : public ByteSource {
+public:
+    SealedSource(std::string path, int fd, std::shared_ptr<const SealKey> key)
+        : ByteSource(std::move(path)), fd_(fd), key_(std::move(key))
+    {
+        char header[SealHeader::kSize];
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || ::pread(fd_, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+            ::close(fd_);
+            throw Damaged("its header is cut short");
+        }
+        try {
+            header_ = ReadSealHeader({header, sizeof header});
+            RequireKeyOf(*key_, header_);
+        } catch (...) {
+            ::close(fd_);
+            throw;
+        }
+        headerBytes_.assign(header, sizeof header);
+        const std::uint64_t body = static_cast<std::uint64_t>(st.st_size) - SealHeader::kSize;
+        const std::uint64_t whole = std::uint64_t(header_.chunkSize) + kTag;
+        chunks_ = body / whole + (body % whole != 0 ? 1 : 0);
+        if (chunks_ == 0 || (body % whole != 0 && body % whole < kTag)) {
+            ::close(fd_);
+            throw Damaged("it is cut short");
+        }
+        size_ = body - chunks_ * kTag;
+        // The key is tried at once: a wrong password is told at the open, not at a later read.
+        try {
+            Chunk(0);
+        } catch (const SealError&) {
+            ::close(fd_);
+            if (chunks_ == 1)
+                throw WrongKey();
+            throw;
+        }
+    }
+    ~SealedSource() override { ::close(fd_); }
+
+    std::uint64_t Size() const override { return size_; }
+
+    void ReadAt(std::uint64_t at, char* into, std::size_t size) const override
+    {
+        if (at + size > size_ || at + size < at)
+            Cut();
+        const std::lock_guard lock(mutex_);
+        while (size > 0) {
+            const std::uint64_t index = at / header_.chunkSize;
+            const std::string& plain = Chunk(index);
+            const std::size_t offset = static_cast<std::size_t>(at - index * header_.chunkSize);
+            const std::size_t n = std::min(size, plain.size() - offset);
+            std::memcpy(into, plain.data() + offset, n);
+            into += n;
+            at += n;
+            size -= n;
+        }
+    }
+
+private:
+    // The plain bytes of chunk `index`, the last one decrypted kept for the reads after it.
+    const std::string& Chunk(std::uint64_t index) const
+    {
+        if (index == cached_)
+            return plain_;
+        const bool last = index + 1 == chunks_;
+        const std::uint64_t whole = std::uint64_t(header_.chunkSize) + kTag;
+        const std::uint64_t from = SealHeader::kSize + index * whole;
+        const std::size_t sealedSize = last ? static_cast<std::size_t>(size_ - index * header_.chunkSize + kTag)
+                                            : static_cast<std::size_t>(whole);
+        std::string sealed(sealedSize, '\0');
+        if (::pread(fd_, sealed.data(), sealedSize, static_cast<off_t>(from)) != static_cast<ssize_t>(sealedSize))
+            Cut();
+        plain_.resize(sealedSize - kTag);
+        cached_ = UINT64_MAX;
+        if (!OpenChunk(*key_, headerBytes_, header_.nonce, index, last, sealed, plain_.data())) {
+            if (index == 0)
+                throw WrongKey();
+            throw Damaged("a part of it was changed");
+        }
+        cached_ = index;
+        return plain_;
+    }
+
+    int fd_;
+    std::shared_ptr<const SealKey> key_;
+    SealHeader header_;
+    std::string headerBytes_;
+    std::uint64_t chunks_ = 0;
+    std::uint64_t size_ = 0;
+    mutable std::mutex mutex_;
+    mutable std::string plain_;
+    mutable std::uint64_t cached_ = UINT64_MAX;
+};
+
+} // namespace
+
+std::shared_ptr<const ByteSource> OpenSealedSource(const std::string& path, int fd, std::shared_ptr<const SealKey> key)
+{
+    InitSodium();
+    return std::make_shared<SealedSource>(path, fd, std::move(key));
 }
 
 SealedReader::SealedReader(std::shared_ptr<const SealKey> key, std::function<std::size_t(char*, std::size_t)> source)

@@ -124,6 +124,33 @@ bool WriteSealed(const SealKey& key, const std::vector<std::string_view>& plain,
                  const std::function<bool(std::string_view)>& write);
 std::string Seal(const SealKey& key, std::string_view plain);
 
+// The same for plain bytes given a piece at a time, `size` of them in all: the chunks are
+// sealed in batches of about two megabytes (on two threads where there are two processors)
+// and given to `write` as they are.
+class SealingWriter {
+public:
+    SealingWriter(const SealKey& key, std::uint64_t size, std::function<bool(std::string_view)> write);
+    // False as soon as `write` is.
+    bool Append(std::string_view plain);
+    // After all `size` bytes: seals the last chunk.
+    bool Finish();
+
+private:
+    static constexpr std::size_t kBatchChunks = 32;
+    void SealBatch();
+
+    const SealKey& key_;
+    std::uint64_t size_;
+    std::function<bool(std::string_view)> write_;
+    std::string header_;
+    FileNonce nonce_{};
+    std::uint64_t chunks_ = 0;
+    std::uint64_t next_ = 0; // the index of the batch's first chunk
+    std::string batch_;
+    std::string out_;
+    bool ok_ = true;
+};
+
 // The plain bytes of a whole sealed file. Fails with SealError: WrongKey when the first
 // chunk does not open, Damaged when a later one does not or the file is cut.
 Bytes OpenSealed(const SealKey& key, const Bytes& sealed);
@@ -149,6 +176,12 @@ private:
     std::uint64_t index_ = 0;
     bool done_ = false;
 };
+
+class ByteSource;
+// The plain bytes of the sealed file at `path`, open as `fd` (which the source takes), read
+// where asked: a chunk is decrypted when a read first needs it. Fails as OpenSealed does when
+// the first chunk does not open.
+std::shared_ptr<const ByteSource> OpenSealedSource(const std::string& path, int fd, std::shared_ptr<const SealKey> key);
 
 // One message sealed alone (a record of the recovery log): a new random nonce, then the
 // sealed bytes, authenticated with `context`.

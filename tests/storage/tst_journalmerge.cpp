@@ -35,7 +35,7 @@ struct Journal {
     {
         Days result;
         for (const auto& [date, body] : SnapshotOf(side()))
-            result[date] = body.str();
+            result[date] = body->Load().str();
         return result;
     }
 };

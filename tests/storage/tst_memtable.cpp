@@ -5,6 +5,7 @@
 #include "storage/datetime.h"
 #include "storage/errors.h"
 #include "storage/fileio.h"
+#include "storage/packet.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -48,6 +49,37 @@ std::vector<std::string> BodiesInOrder(JournalTable& j)
     for (j.table.First(); !j.table.Eof(); j.table.Next())
         bodies.push_back(Body(j.JournalEntry));
     return bodies;
+}
+
+// A body as a picture makes it: RTF around a long run of hexadecimal digits.
+std::string PictureBody(int seed, std::size_t hexDigits, const std::string& text = "A day.")
+{
+    std::string hex;
+    hex.reserve(hexDigits + hexDigits / 64);
+    std::uint32_t x = static_cast<std::uint32_t>(seed) * 2654435761u + 1;
+    for (std::size_t i = 0; i < hexDigits; ++i) {
+        x = x * 1103515245u + 12345u;
+        hex += "0123456789abcdef"[(x >> 16) & 15];
+        if (i % 64 == 63)
+            hex += "\r\n";
+    }
+    return "{\\rtf1 " + text + "{\\pict\\jpegblip " + hex + "}\\par}";
+}
+
+// The file the whole packet of `file` gives when written with every value in memory, with
+// the body `from` replaced by `to`: what a close wrote before large bodies stayed on disk.
+QByteArray WrittenWhole(const QByteArray& file, const std::string& from = {}, const std::string& to = {})
+{
+    Packet packet = ReadPacket(Bytes(file.toStdString()));
+    std::vector<const Row*> rows;
+    for (Row& row : packet.rows) {
+        if (!from.empty() && row.values[1].bytes.view() == from)
+            row.values[1] = Value{kNotNull, Bytes(to), nullptr};
+        if (row.visible())
+            rows.push_back(&row);
+    }
+    const std::string bytes = WritePacket(packet.columns, packet.tableAttributes, rows).str();
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 // Records what the table asks of a bound editor.
@@ -174,6 +206,81 @@ private Q_SLOTS:
         j.table.Close();
         // The rewrite leaves out the deleted row, so the file is now shorter.
         QVERIFY(ReadFile(path("Journal.cds")).size() < Sample("cds/journal-samples.cds").size());
+    }
+
+    // Large bodies stay in the file until they are used, and a close writes the bytes that
+    // writing every value from memory writes: for the samples, and for a journal of pictures
+    // with one day changed, its picture kept (the changed body refers to the stored one).
+    void closeWritesWhatTheWholePacketWrites_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("changedDay"); // -1: the same body stored again
+        QTest::newRow("samples") << Sample("cds/journal-samples.cds") << -1;
+        {
+            QVERIFY(WriteFile(path("pictures.cds"), QByteArray()));
+            QFile::remove(path("pictures.cds"));
+            JournalTable j(path("pictures.cds"));
+            OpenLikeTheProgram(j.table);
+            for (int day = 0; day < 12; ++day)
+                AddEntry(j, kDay20100908 + day, day % 3 ? PictureBody(day, 5000 + day * 3000)
+                                                 : "{\\rtf1 short " + std::to_string(day) + "\\par}");
+            j.table.Close();
+        }
+        const QByteArray pictures = ReadFile(path("pictures.cds"));
+        QTest::newRow("pictures, same body") << pictures << -1;
+        QTest::newRow("pictures, text added to a picture day") << pictures << 4;
+        QTest::newRow("pictures, short day changed") << pictures << 3;
+    }
+    void closeWritesWhatTheWholePacketWrites()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, changedDay);
+        QVERIFY(WriteFile(path("Journal.cds"), file));
+        JournalTable j(path("Journal.cds"));
+        OpenLikeTheProgram(j.table);
+        if (changedDay < 0)
+            j.table.First();
+        else
+            QVERIFY(j.table.FindKey(kDay20100908 + changedDay));
+        const std::string before = Body(j.JournalEntry);
+        const std::string after = changedDay < 0 ? before : before + "{\\rtf1 And more.\\par}";
+        j.table.Edit();
+        j.JournalEntry.LoadFromStream(MemoryStream(after));
+        j.table.Post();
+        QCOMPARE(Body(j.JournalEntry), after);
+        j.table.Close();
+        QCOMPARE(ReadFile(path("Journal.cds")), WrittenWhole(file, before, after));
+    }
+
+    // A file cut short under the open table: the bodies past its new end fail when they are
+    // read, with a message that says so, the others read as before, and a close that needs
+    // what is gone fails and leaves the file as it is.
+    void aFileCutUnderTheTable()
+    {
+        {
+            JournalTable j(path("Journal.cds"));
+            OpenLikeTheProgram(j.table);
+            for (int day = 0; day < 4; ++day)
+                AddEntry(j, kDay20100908 + day, PictureBody(day, 20000));
+            j.table.Close();
+        }
+        JournalTable j(path("Journal.cds"));
+        OpenLikeTheProgram(j.table);
+        const QByteArray whole = ReadFile(path("Journal.cds"));
+        QVERIFY(::truncate(qPrintable(path("Journal.cds")), whole.size() - 30000) == 0);
+        QVERIFY(j.table.FindKey(kDay20100908));
+        QCOMPARE(Body(j.JournalEntry), PictureBody(0, 20000));
+        QVERIFY(j.table.FindKey(kDay20100908 + 3));
+        const QString cut = path("Journal.cds") + " was cut short or changed by another program while Quillmere had it open.";
+        QCOMPARE(Failure([&] { Body(j.JournalEntry); }), cut);
+        QVERIFY(j.table.FindKey(kDay20100908 + 1));
+        QCOMPARE(Body(j.JournalEntry), PictureBody(1, 20000));
+        j.table.Edit();
+        j.JournalEntry.LoadFromStream(MemoryStream(std::string("{\\rtf1 new\\par}")));
+        j.table.Post();
+        QVERIFY(Failure([&] { j.table.Close(); }).contains(cut));
+        QCOMPARE(ReadFile(path("Journal.cds")), whole.left(whole.size() - 30000));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Journal.cds"});
     }
 
     // A scan visits the rows an open shows, with the fields reading each, and leaves the

@@ -2,6 +2,7 @@
 // refuses.
 #include "tables.h"
 
+#include "storage/blob.h"
 #include "storage/errors.h"
 #include "storage/fileio.h"
 #include "storage/packet.h"
@@ -61,7 +62,7 @@ Row Owned(const Row& row)
     Row copy;
     copy.status = row.status;
     for (const Value& v : row.values)
-        copy.values.push_back(Value{v.nullBits, Bytes(v.bytes.str())});
+        copy.values.push_back(Value{v.nullBits, Bytes(v.bytes.str()), nullptr});
     return copy;
 }
 
@@ -85,6 +86,26 @@ quint16 StreamStatus(const QByteArray& data, const QString& path)
         return 0xFFFF;
     try {
         Streamed(path);
+    } catch (const PacketError& e) {
+        return static_cast<quint16>(e.status());
+    }
+    return 0;
+}
+
+// Reads a packet file as the table opens it: every value from its first byte left in the
+// file, to be read when asked for.
+Packet Lazily(const QString& path)
+{
+    return ReadPacketLazily(OpenByteSource(path.toStdString(), nullptr), 1);
+}
+
+// The status the lazy reader fails with on `data` in a file; 0 when it reads it.
+quint16 LazyStatus(const QByteArray& data, const QString& path)
+{
+    if (!WriteFile(path, data))
+        return 0xFFFF;
+    try {
+        Lazily(path);
     } catch (const PacketError& e) {
         return static_cast<quint16>(e.status());
     }
@@ -267,6 +288,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QCOMPARE(Status(data), status);
         QCOMPARE(StreamStatus(data, path("packet.cds")), status);
+        QCOMPARE(LazyStatus(data, path("lazy.cds")), status);
     }
 
     void statusCodeIsShownInTheText()
@@ -287,9 +309,10 @@ private Q_SLOTS:
             for (qsizetype length = 0; length < data.size(); ++length) {
                 const quint16 status = Status(data.left(length));
                 const quint16 streamed = StreamStatus(data.left(length), path("cut.cds"));
-                if (status != 0x4005 || streamed != 0x4005)
-                    QFAIL(qPrintable(QString("%1 cut at %2 gave %3, read row by row %4")
-                                         .arg(file).arg(length).arg(status, 0, 16).arg(streamed, 0, 16)));
+                const quint16 lazily = LazyStatus(data.left(length), path("cut.cds"));
+                if (status != 0x4005 || streamed != 0x4005 || lazily != 0x4005)
+                    QFAIL(qPrintable(QString("%1 cut at %2 gave %3, read row by row %4, lazily %5")
+                                         .arg(file).arg(length).arg(status, 0, 16).arg(streamed, 0, 16).arg(lazily, 0, 16)));
             }
         }
     }
@@ -306,7 +329,7 @@ private Q_SLOTS:
         std::vector<Row> rows = large.rows;
         for (const std::size_t size : {std::size_t(300'000), std::size_t(7), std::size_t(1'500'000), std::size_t(40'000)}) {
             Row row = rows[1];
-            row.values[1] = Value{kNotNull, Bytes(std::string(size, static_cast<char>('a' + size % 26)))};
+            row.values[1] = Value{kNotNull, Bytes(std::string(size, static_cast<char>('a' + size % 26))), nullptr};
             rows.push_back(row);
         }
         large.rows = rows;
@@ -322,7 +345,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, data);
         QVERIFY(WriteFile(path("packet.cds"), data));
-        QCOMPARE(Written(Streamed(path("packet.cds")), true), Written(ReadPacket(Exact(data)), true));
+        const QByteArray whole = Written(ReadPacket(Exact(data)), true);
+        QCOMPARE(Written(Streamed(path("packet.cds")), true), whole);
+        QCOMPARE(Written(Lazily(path("packet.cds")), true), whole);
     }
 
     // A file that fails to read as a packet leaves no file descriptor open.

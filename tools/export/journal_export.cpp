@@ -26,7 +26,7 @@ constexpr const char* kPicturesFromYear = "../pictures/";
 struct DayJob {
     CivilDate date;
     std::string stem; // the entry's files are named after it: "2024-03-05", "2024-03-05-2" for a second entry
-    std::string_view body; // in the table, which is open and unchanged until the export ends
+    Bytes body; // shared with the table's copy while the table reads its next bodies
 };
 
 struct DayOutput {
@@ -80,19 +80,19 @@ private:
 
 DayOutput AsRtf(DayJob job)
 {
-    return {job.date, std::move(job.stem), std::string(job.body), {}};
+    return {job.date, std::move(job.stem), std::string(job.body.view()), {}};
 }
 
 DayOutput AsText(DayJob job)
 {
     DayOutput day{job.date, std::move(job.stem), {}, {}};
-    AppendEntryText(day.content, job.date, job.body);
+    AppendEntryText(day.content, job.date, job.body.view());
     return day;
 }
 
 DayOutput AsMarkdown(DayJob job)
 {
-    EntryDocument document(job.body);
+    EntryDocument document(job.body.view());
     std::vector<PictureFile> pictures = document.ReferToPictureFiles(QLatin1String(kPicturesFromYear), job.stem);
     DayOutput day{job.date, std::move(job.stem), {}, std::move(pictures)};
     day.content = "# " + FormatIsoDate(job.date) + "\n\n" + document.Markdown().toStdString();
@@ -106,7 +106,7 @@ public:
 
     DayOutput Convert(DayJob job) const override
     {
-        EntryHtml entry = EntryBodyHtml(job.body, kPicturesFromYear, job.stem);
+        EntryHtml entry = EntryBodyHtml(job.body.view(), kPicturesFromYear, job.stem);
         return {job.date, std::move(job.stem), std::move(entry.html), std::move(entry.pictures)};
     }
 
@@ -227,7 +227,7 @@ int ExportJournal(const ExportOptions& options)
         bad.Take([&] {
             const double date = journal.journalDate.AsDateTime();
             if (options.range.Contains(date))
-                job = DayJob{DecodeEntryDate(date), {}, journal.journalEntry.BlobView()};
+                job = DayJob{DecodeEntryDate(date), {}, journal.journalEntry.BlobBytes()};
         });
         if (!job)
             continue;
