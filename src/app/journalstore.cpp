@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/richedit/find_dialog.h"
 #include "platform/richedit/richedit.h"
+#include "storage/errors.h"
 #include "storage/fileio.h"
 
 
@@ -61,7 +62,15 @@ void LoadEntry(MemTable& table, const JournalFields& fields, RichEdit& editor, d
         return;
     if (table.FindKey(date)) {
         MemoryStream body;
-        fields.JournalEntry.SaveToStream(body);
+        try {
+            fields.JournalEntry.SaveToStream(body);
+        } catch (const TableError&) {
+            // A body that cannot be read now (its file changed under the run) must not
+            // leave the day before it on screen, to be stored as this day's.
+            editor.Clear();
+            editor.SetModified(false);
+            throw;
+        }
         // A body that is not RTF is shown as 8-bit text, whatever the editor's stream mode
         // says about plain text elsewhere.
         const TStreamMode mode = editor.StreamMode();
@@ -109,9 +118,9 @@ RecoveryLog FormerJournalRecoveryLog()
     return RecoveryLog(FormerRecoveryLogPathOf((DataDirectory() + QStringLiteral("Journal.cds")).toStdString()));
 }
 
-int ReplayRecoveryLog(MemTable& table, const JournalFields& fields, const RecoveryLog::Contents& contents)
+int ReplayRecoveryLog(MemTable& table, const JournalFields& fields, const RecoveryLog::Contents& contents, int* missing)
 {
-    return ReplayRecords(table, fields.JournalDate, fields.JournalEntry, contents);
+    return ReplayRecords(table, fields.JournalDate, fields.JournalEntry, contents, missing);
 }
 
 } // namespace quill

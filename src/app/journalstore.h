@@ -47,6 +47,7 @@ std::vector<double> ReadableEntryDates(MemTable& table, const JournalFields& fie
 
 // Stores every intact record of the log as its day's entry, in log order (a later record of
 // a day wins), and returns how many days they were. The table writes them at its next close.
-int ReplayRecoveryLog(MemTable& table, const JournalFields& fields, const RecoveryLog::Contents& contents);
+int ReplayRecoveryLog(MemTable& table, const JournalFields& fields, const RecoveryLog::Contents& contents,
+                      int* missing = nullptr);
 
 } // namespace quill

@@ -164,9 +164,14 @@ void RunRecovery::ReplayLog(RecoveryLog& log, MemTable& table, const JournalFiel
         add(QStringLiteral("The recovery log of the last run could not be read; it is kept as %1.").arg(Native(aside)));
         return;
     }
-    ReplayRecoveryLog(table, fields, contents);
+    int missing = 0;
+    ReplayRecoveryLog(table, fields, contents, &missing);
     for (const RecoveryLog::Record& record : contents.records)
         days.insert(record.date);
+    if (missing > 0)
+        add(QStringLiteral("%1 of the pictures of the recovered entries could not be found in the journal any more "
+                           "and are left out.")
+                .arg(missing));
     if (contents.damaged > 0)
         add(QStringLiteral("Part of the recovery log could not be read and was left out; the log as it was is kept as %1.")
                 .arg(Native(log.KeepCopy(TodayIso()))));
@@ -174,8 +179,13 @@ void RunRecovery::ReplayLog(RecoveryLog& log, MemTable& table, const JournalFiel
 
 void RunRecovery::Keep(double date, std::string_view body)
 {
+    Keep(date, Blob(nullptr, {{Bytes(std::string(body)), 0, 0, 0}}));
+}
+
+void RunRecovery::Keep(double date, const Blob& body)
+{
     std::erase_if(unkept_, [date](const RecoveryLog::Record& r) { return r.date == date; });
-    unkept_.push_back({date, std::string(body)});
+    unkept_.push_back(RecordOf(date, body));
     if (!AppendUnkept() && !retry_.isActive())
         retry_.start();
 }
@@ -184,7 +194,7 @@ bool RunRecovery::AppendUnkept()
 {
     try {
         while (!unkept_.empty()) {
-            log_.Append(unkept_.front().date, unkept_.front().body);
+            log_.Append(unkept_.front());
             unkept_.erase(unkept_.begin());
         }
         failing_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/blob.h"
 #include "storage/recovery.h"
 
 #include <QString>
@@ -48,8 +49,10 @@ public:
     QString Replay(MemTable& table, const JournalFields& fields);
     int Recovered() const { return recovered_; }
 
-    // Appends `body` as the entry of `date`.
+    // Appends `body` as the entry of `date`; pictures it shares with the journal's file are
+    // referred to, not written again.
     void Keep(double date, std::string_view body);
+    void Keep(double date, const Blob& body);
     // Entries that could not be appended yet.
     bool HasUnkept() const { return !unkept_.empty(); }
     // The key that seals the records from now on and opens those of the log; none: plain.

@@ -349,7 +349,14 @@ void TfrmMain::KeepTypedEntry()
     if (!HasCurrentDate() || !Editor->Modified() || Editor->document()->revision() == keptRevision_)
         return;
     keptRevision_ = Editor->document()->revision();
-    recovery_->Keep(CurrentDate(), Editor->StreamOut(sfRichText));
+    // The day's pictures that the journal's file holds are referred to, not kept again.
+    Bytes typed(Editor->StreamOut(sfRichText));
+    const std::shared_ptr<const Blob> stored =
+        !tblJournal.IsEmpty() && tblJournal.FindKey(CurrentDate()) ? tblJournalJournalEntry.BlobValue() : nullptr;
+    if (stored)
+        recovery_->Keep(CurrentDate(), *Blob::Interned(typed, *stored));
+    else
+        recovery_->Keep(CurrentDate(), typed.view());
 }
 
 void TfrmMain::DiscardRecoveryLog()
@@ -560,8 +567,12 @@ void TfrmMain::LoadEntry()
 void TfrmMain::SaveEntry()
 {
     quill::SaveEntry(tblJournal, journalFields, *Editor, CurrentDate(), this);
-    if (!Editor->Modified()) // stored: the row is the current one
-        recovery_->Keep(CurrentDate(), tblJournalJournalEntry.BlobView());
+    if (!Editor->Modified()) { // stored: the row is the current one
+        if (const std::shared_ptr<const Blob> stored = tblJournalJournalEntry.BlobValue())
+            recovery_->Keep(CurrentDate(), *stored);
+        else
+            recovery_->Keep(CurrentDate(), std::string_view());
+    }
 }
 
 void TfrmMain::ApplyDefaultFont()
@@ -691,10 +702,15 @@ double TfrmMain::FindNextEntryDate()
 
 void TfrmMain::ShowDate(double date, const QString& match)
 {
-    if (Editor->Modified())
-        SaveEntry();
-    SetCurrentDate(date);
-    LoadEntry();
+    try {
+        if (Editor->Modified())
+            SaveEntry();
+        SetCurrentDate(date);
+        LoadEntry();
+    } catch (const std::exception& e) {
+        ShowApplicationError(What(e));
+        return;
+    }
     if (match.isEmpty())
         return;
     const int at = Editor->FindText(match, 0, -1, 0);

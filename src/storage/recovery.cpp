@@ -1,5 +1,6 @@
 #include "storage/recovery.h"
 
+#include "storage/crc32c.h"
 #include "storage/errors.h"
 #include "storage/fileio.h"
 #include "storage/memtable.h"
@@ -31,6 +32,9 @@ constexpr std::size_t kHeader = 4 + 8 + 4; // magic, date, length
 // A sealed record: the mark, the sealed part's length (32 bits), and the sealed part, which
 // holds the date and the body.
 constexpr std::string_view kSealedMagic = "QRS1";
+// The same with references to bytes of the journal's file.
+constexpr std::string_view kMagic2 = "QRL2";
+constexpr std::string_view kSealedMagic2 = "QRS2";
 constexpr std::size_t kSealedHeader = 4 + 4;
 constexpr std::uint32_t kMaxBody = 0x7FFFFFFF;
 
@@ -114,6 +118,67 @@ std::string RecoveryLog::EncodeRecord(double date, std::string_view body)
     return record;
 }
 
+namespace {
+
+// The body's place of a record with references.
+std::string WithReferences(const RecoveryLog::Record& record)
+{
+    std::string out;
+    PutLE(out, record.body.size(), 4);
+    out += record.body;
+    PutLE(out, record.references.size(), 4);
+    for (const RecoveryLog::Reference& r : record.references) {
+        PutLE(out, r.position, 8);
+        PutLE(out, r.at, 8);
+        PutLE(out, r.size, 4);
+        PutLE(out, r.crc, 4);
+    }
+    return out;
+}
+
+// The body and references of the body's place of a record "QRL2" or "QRS2"; false when it
+// does not hold them whole.
+bool ReadReferences(std::string_view in, RecoveryLog::Record& record)
+{
+    if (in.size() < 8)
+        return false;
+    const std::uint64_t length = GetLE(in, 0, 4);
+    if (length > in.size() - 8)
+        return false;
+    const std::uint64_t count = GetLE(in, 4 + length, 4);
+    if (count > (in.size() - 8 - length) / 24 || (in.size() - 8 - length) != count * 24)
+        return false;
+    record.body.assign(in.substr(4, length));
+    record.references.clear();
+    for (std::size_t i = 0, at = 8 + length; i < count; ++i, at += 24) {
+        RecoveryLog::Reference r;
+        r.position = GetLE(in, at, 8);
+        r.at = GetLE(in, at + 8, 8);
+        r.size = static_cast<std::uint32_t>(GetLE(in, at + 16, 4));
+        r.crc = static_cast<std::uint32_t>(GetLE(in, at + 20, 4));
+        if (r.position > record.body.size())
+            return false;
+        record.references.push_back(r);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string RecoveryLog::Encode(const Record& record) const
+{
+    if (record.references.empty())
+        return Encode(record.date, record.body);
+    std::string encoded = Encode(record.date, WithReferences(record));
+    // The same layout, told apart by its mark.
+    encoded.replace(0, 4, key_ ? kSealedMagic2 : kMagic2);
+    if (!key_) {
+        encoded.resize(encoded.size() - 4);
+        PutLE(encoded, Crc32(std::string_view(encoded).substr(kMagic.size())), 4);
+    }
+    return encoded;
+}
+
 std::string RecoveryLog::Encode(double date, std::string_view body) const
 {
     if (!key_)
@@ -140,7 +205,8 @@ namespace {
 std::size_t RecordAt(std::string_view in, std::size_t at, const SealKey* key, RecoveryLog::Record* out)
 {
     const std::string_view mark = in.substr(at, kMagic.size());
-    if (mark == kSealedMagic) {
+    const bool references = mark == kMagic2 || mark == kSealedMagic2;
+    if (mark == kSealedMagic || mark == kSealedMagic2) {
         if (!key || in.size() - at < kSealedHeader)
             return 0;
         const std::uint64_t length = GetLE(in, at + 4, 4);
@@ -149,14 +215,18 @@ std::size_t RecordAt(std::string_view in, std::size_t at, const SealKey* key, Re
         const std::optional<std::string> plain = OpenMessage(*key, in.substr(at + kSealedHeader, length), kSealedMagic);
         if (!plain || plain->size() < 8)
             return 0;
+        RecoveryLog::Record record;
+        if (references ? !ReadReferences(std::string_view(*plain).substr(8), record) : false)
+            return 0;
         if (out) {
             const std::uint64_t bits = GetLE(*plain, 0, 8);
             std::memcpy(&out->date, &bits, sizeof bits);
-            out->body = plain->substr(8);
+            out->body = references ? std::move(record.body) : plain->substr(8);
+            out->references = std::move(record.references);
         }
         return kSealedHeader + length;
     }
-    if (mark != kMagic || in.size() - at < kHeader + 4)
+    if ((mark != kMagic && mark != kMagic2) || in.size() - at < kHeader + 4)
         return 0;
     const std::uint64_t length = GetLE(in, at + 12, 4);
     if (length > kMaxBody || in.size() - at - kHeader - 4 < length)
@@ -164,10 +234,17 @@ std::size_t RecordAt(std::string_view in, std::size_t at, const SealKey* key, Re
     const std::string_view covered = in.substr(at + kMagic.size(), 12 + length);
     if (Crc32(covered) != GetLE(in, at + kHeader + length, 4))
         return 0;
+    RecoveryLog::Record record;
+    if (references && !ReadReferences(in.substr(at + kHeader, length), record))
+        return 0;
     if (out) {
         const std::uint64_t bits = GetLE(in, at + 4, 8);
         std::memcpy(&out->date, &bits, sizeof bits);
-        out->body.assign(in.substr(at + kHeader, length));
+        if (references)
+            out->body = std::move(record.body);
+        else
+            out->body.assign(in.substr(at + kHeader, length));
+        out->references = std::move(record.references);
     }
     return kHeader + length + 4;
 }
@@ -177,7 +254,7 @@ std::size_t NextMark(std::string_view in, std::size_t from)
 {
     for (std::size_t at = in.find("QR", from); at != std::string_view::npos; at = in.find("QR", at + 1)) {
         const std::string_view mark = in.substr(at, kMagic.size());
-        if (mark == kMagic || mark == kSealedMagic)
+        if (mark == kMagic || mark == kSealedMagic || mark == kMagic2 || mark == kSealedMagic2)
             return at;
     }
     return std::string_view::npos;
@@ -265,7 +342,12 @@ std::vector<std::string> RecoveryLog::Files() const
 
 void RecoveryLog::Append(double date, std::string_view body)
 {
-    const std::string record = Encode(date, body);
+    Append(Record{date, std::string(body), {}});
+}
+
+void RecoveryLog::Append(const Record& entry)
+{
+    const std::string record = Encode(entry);
     const int last = LastFileNumber();
     const std::string path = FileNumbered(last == 0 ? 1 : continueInNewFile_ ? last + 1 : last);
     bool created = false;
@@ -370,7 +452,7 @@ std::uint64_t RecoveryLog::Compact()
             kept.push_back(&*it);
     std::vector<std::string> records;
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        records.push_back(Encode((*it)->date, (*it)->body));
+        records.push_back(Encode(**it));
     std::vector<std::string_view> pieces(records.begin(), records.end());
     const std::vector<std::string> files = Files();
     ReplaceFile(path_, pieces);
@@ -423,18 +505,74 @@ std::string RecoveryLog::KeepCopy(const std::string& day) const
     return copy;
 }
 
-int ReplayRecords(MemTable& table, Field& date, Field& body, const RecoveryLog::Contents& contents)
+namespace {
+
+// The body a record stands for: its bytes, with those it refers to found in the table's file
+// where it says, or else in a picture of the day's entry of the same size and checksum.
+std::string ResolvedBody(const RecoveryLog::Record& record, MemTable& table, Field& body, int& missing)
+{
+    if (record.references.empty())
+        return record.body;
+    std::string out;
+    std::size_t from = 0;
+    std::optional<Bytes> entry;
+    for (const RecoveryLog::Reference& r : record.references) {
+        if (r.position < from)
+            continue; // out of order: damage that passed the check
+        out.append(record.body, from, r.position - from);
+        from = r.position;
+        std::optional<Bytes> found;
+        if (table.Source()) {
+            try {
+                Bytes bytes = table.Source()->Read(r.at, r.size);
+                if (Crc32c(bytes.view()) == r.crc)
+                    found = std::move(bytes);
+            } catch (const TableError&) {
+            }
+        }
+        if (!found) {
+            if (!entry)
+                entry = !table.IsEmpty() && table.FindKey(record.date) ? body.BlobBytes() : Bytes();
+            if (const std::optional<std::string_view> run = Blob::FindRun(entry->view(), r.size, r.crc))
+                found = Bytes(std::string(*run));
+        }
+        if (found)
+            out.append(found->view());
+        else
+            ++missing;
+    }
+    out.append(record.body, from);
+    return out;
+}
+
+} // namespace
+
+RecoveryLog::Record RecordOf(double date, const Blob& body)
+{
+    RecoveryLog::Record record{date, {}, {}};
+    for (const Blob::Piece& piece : body.Pieces()) {
+        if (piece.InSource() && piece.crc != 0)
+            record.references.push_back({record.body.size(), piece.at, piece.size, piece.crc});
+        else
+            record.body += piece.InSource() ? body.Source()->Read(piece.at, piece.size).view() : piece.bytes.view();
+    }
+    return record;
+}
+
+int ReplayRecords(MemTable& table, Field& date, Field& body, const RecoveryLog::Contents& contents, int* missing)
 {
     std::set<double> days;
+    int notFound = 0;
     for (const RecoveryLog::Record& record : contents.records) {
         try {
+            const std::string resolved = ResolvedBody(record, table, body, notFound);
             if (!table.IsEmpty() && table.FindKey(record.date)) {
                 table.Edit();
             } else {
                 table.Insert();
                 date.SetAsDateTime(record.date);
             }
-            MemoryStream stream(record.body);
+            MemoryStream stream(resolved);
             body.LoadFromStream(stream);
             table.Post();
             days.insert(record.date);
@@ -443,6 +581,8 @@ int ReplayRecords(MemTable& table, Field& date, Field& body, const RecoveryLog::
             throw;
         }
     }
+    if (missing)
+        *missing = notFound;
     return static_cast<int>(days.size());
 }
 

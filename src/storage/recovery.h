@@ -27,9 +27,22 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
 // which the log reads after the first.
 class RecoveryLog {
 public:
+    // Bytes of the body that the journal's file holds (a picture's data): where they lie in
+    // it, and their CRC-32C, to be found again there when the record is taken back; they go
+    // in at `position` of the body held. Such a record is written "QRL2" ("QRS2" sealed): the
+    // body's place holds its length, the body, the number of references and each reference
+    // (position and place in the file, 64 bits each; size and CRC-32C, 32 bits each).
+    struct Reference {
+        std::uint64_t position = 0;
+        std::uint64_t at = 0;
+        std::uint32_t size = 0;
+        std::uint32_t crc = 0;
+        friend bool operator==(const Reference&, const Reference&) = default;
+    };
     struct Record {
         double date = 0;
         std::string body;
+        std::vector<Reference> references = {};
         friend bool operator==(const Record&, const Record&) = default;
     };
     struct Contents {
@@ -49,9 +62,11 @@ public:
     // Fails with "Cannot write to file %s" and, after a blank line, the system's reason when
     // the record cannot be written and synced; what it wrote of it is cut off again.
     void Append(double date, std::string_view body);
+    void Append(const Record& record);
     // The bytes one record takes in the file: plain, and as this log writes it.
     static std::string EncodeRecord(double date, std::string_view body);
     std::string Encode(double date, std::string_view body) const;
+    std::string Encode(const Record& record) const;
 
     bool Exists() const;
     // The log's size in bytes; 0 when there is none.
@@ -86,11 +101,20 @@ private:
 };
 
 class Field;
+class Blob;
 class MemTable;
+
+// The record of `body` as the entry of `date`: the bytes it shares with the table's file
+// (those with a known CRC-32C, as an edited body finds them) are referred to, the rest held.
+RecoveryLog::Record RecordOf(double date, const Blob& body);
 
 // Stores every intact record of the log as its day's entry, in log order (a later record of
 // a day wins), and returns how many days they were. The table writes them at its next close.
-int ReplayRecords(MemTable& table, Field& date, Field& body, const RecoveryLog::Contents& contents);
+// The bytes a record refers to are taken from the table's file where it says, or else from a
+// picture of the same size and CRC-32C in the day's entry there; any found in neither place
+// are left out, and counted in `missing` when given.
+int ReplayRecords(MemTable& table, Field& date, Field& body, const RecoveryLog::Contents& contents,
+                  int* missing = nullptr);
 
 // The journal's lock and recovery log belong to one computer: a sync tool that carried them
 // to another would have that computer's program replay a log the first is still writing.

@@ -339,6 +339,40 @@ private Q_SLOTS:
         QCOMPARE(reader.Text(), QString("a walk one"));
     }
 
+    // The journal cut short by another program while the run has it open: the day whose
+    // body is gone says so and shows nothing that could be stored over it, the other days
+    // show as before, and once the file is whole again the run ends as usual.
+    void aJournalCutUnderTheRun()
+    {
+        ProgramRun run;
+        const QString journal = run.path("Journal.cds");
+        const QString longText = QString("long day ").repeated(800);
+        WriteJournal(journal, {{QDate(2024, 3, 1), "one " + longText},
+                               {QDate(2024, 3, 2), "two " + longText},
+                               {QDate(2024, 3, 3), "three " + longText}});
+        const QByteArray whole = ReadBytes(journal);
+        run.start();
+        frmMain->ShowDate(FromQDate(QDate(2024, 3, 1)));
+        QVERIFY(::truncate(qPrintable(journal), whole.size() - 2000) == 0);
+
+        frmMain->ShowDate(FromQDate(QDate(2024, 3, 3)));
+        QCOMPARE(run.dialogs().texts(),
+                 QStringList{journal + " was cut short or changed by another program while Quillmere had it open."});
+        QCOMPARE(frmMain->Editor->Text(), QString());
+        QVERIFY(!frmMain->Editor->Modified());
+        frmMain->ShowDate(FromQDate(QDate(2024, 3, 2)));
+        QCOMPARE(frmMain->Editor->Text(), "two " + longText);
+
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::ReadWrite)); // whole again, in place
+        QCOMPARE(file.write(whole), whole.size());
+        file.close();
+        run.type("x");
+        run.finish();
+        QCOMPARE(JournalTexts(journal).value(QDate(2024, 3, 3)), "three " + longText);
+        QCOMPARE(JournalTexts(journal).value(QDate(2024, 3, 2)), QString("xtwo ") + longText);
+    }
+
     // However the settings table came to be closed, the gate does not open on it.
     void theGateStaysShutWithoutItsSettings()
     {

@@ -2,6 +2,7 @@
 // the journal lock; the daily backups; the files a killed replacement leaves.
 #include "storage/recovery.h"
 
+#include "storage/blob.h"
 #include "storage/errors.h"
 #include "storage/fileio.h"
 
@@ -19,6 +20,32 @@
 using namespace quill;
 
 namespace {
+
+// An entry as a picture makes it: text around a long run of hexadecimal digits.
+std::string PictureEntry(int seed, const std::string& text)
+{
+    std::string hex;
+    std::uint32_t x = static_cast<std::uint32_t>(seed) + 7;
+    for (int i = 0; i < 30000; ++i) {
+        x = x * 1103515245u + 12345u;
+        hex += "0123456789abcdef"[(x >> 16) & 15];
+    }
+    return "{\\rtf1 " + text + "{\\pict\\pngblip " + hex + "}\\par}";
+}
+
+void WriteEntries(const QString& path, const std::vector<std::pair<double, std::string>>& entries)
+{
+    QFile::remove(path);
+    JournalTable j(path);
+    OpenLikeTheProgram(j.table);
+    for (const auto& [date, body] : entries) {
+        j.table.Insert();
+        j.JournalDate.SetAsDateTime(date);
+        j.JournalEntry.LoadFromStream(MemoryStream(body));
+        j.table.Post();
+    }
+    j.table.Close();
+}
 
 ino_t InodeOf(const QString& path)
 {
@@ -117,6 +144,58 @@ private Q_SLOTS:
         QTest::newRow("zeros only") << "zeros" << QList<int>{} << 0 << false << true;
         QTest::newRow("not a log at all") << "garbage" << QList<int>{} << 0 << false << true;
     }
+    // A changed entry's record refers to the picture the journal's file holds instead of
+    // holding it again, and is taken back exactly: from the place it names, from wherever
+    // the day's picture lies in a journal written since, or without the picture, counted,
+    // when the journal no longer has it.
+    void recordsReferToPicturesInTheJournal_data()
+    {
+        QTest::addColumn<int>("journalSince"); // 0 as it was, 1 rewritten with a day before, 2 the picture gone
+        QTest::addColumn<int>("missing");
+        QTest::newRow("as it was") << 0 << 0;
+        QTest::newRow("written again, the picture elsewhere") << 1 << 0;
+        QTest::newRow("the picture gone") << 2 << 1;
+    }
+    void recordsReferToPicturesInTheJournal()
+    {
+        QFETCH(int, journalSince);
+        QFETCH(int, missing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Journal.cds");
+        const double day = kDay20100908;
+        const std::string stored = PictureEntry(1, "Before.");
+        WriteEntries(path, {{day - 1, "{\\rtf1 a short day\\par}"}, {day, stored}});
+
+        RecoveryLog log(dir.filePath("log").toStdString());
+        const std::string edited = stored.substr(0, stored.size() - 5) + " And after.\\par}";
+        {
+            JournalTable j(path);
+            OpenLikeTheProgram(j.table);
+            QVERIFY(j.table.FindKey(day));
+            const std::shared_ptr<const Blob> blob = Blob::Interned(Bytes(edited), *j.JournalEntry.BlobValue());
+            const RecoveryLog::Record record = RecordOf(day, *blob);
+            QCOMPARE(record.references.size(), std::size_t(1));
+            log.Append(record);
+            QVERIFY(log.Size() < 200);
+            j.table.Close();
+        }
+        if (journalSince == 1)
+            WriteEntries(path, {{day - 2, PictureEntry(2, "Another.")}, {day - 1, "{\\rtf1 a short day\\par}"}, {day, stored}});
+        else if (journalSince == 2)
+            WriteEntries(path, {{day, "{\\rtf1 no picture\\par}"}});
+
+        JournalTable j(path);
+        OpenLikeTheProgram(j.table);
+        int notFound = -1;
+        QCOMPARE(ReplayRecords(j.table, j.JournalDate, j.JournalEntry, log.Read(), &notFound), 1);
+        QCOMPARE(notFound, missing);
+        QVERIFY(j.table.FindKey(day));
+        MemoryStream body;
+        j.JournalEntry.SaveToStream(body);
+        const std::size_t run = stored.find("\\pngblip ") + 9;
+        QCOMPARE(body.bytes(), missing ? edited.substr(0, run) + edited.substr(run + 30000) : edited);
+    }
+
     void damage()
     {
         QFETCH(QString, damage);
