@@ -1,6 +1,7 @@
 // Fuzzes the table packet reader and the whole open path of both tables: whatever the
 // bytes, reading fails cleanly or gives rows that can be walked, written and read back,
 // and reading the file row by row agrees with reading it whole.
+#include "storage/blob.h"
 #include "storage/errors.h"
 #include "storage/fileio.h"
 #include "storage/memtable.h"
@@ -100,6 +101,45 @@ void RowByRowAgrees(const Bytes& data)
         __builtin_trap();
 }
 
+// Reading the file lazily, every value from its first byte left in the file, gives what
+// reading it whole gives: the same failure, or the same rows once the values are read.
+void LazilyAgrees(const Bytes& data)
+{
+    std::string whole;
+    Packet packet;
+    try {
+        packet = ReadPacket(data);
+    } catch (const TableError& e) {
+        whole = e.what();
+    }
+    if (IsSealedFile(TempFile()))
+        return; // read through a key, fuzzed on its own
+    std::string lazily;
+    Packet lazy;
+    try {
+        lazy = ReadPacketLazily(OpenByteSource(TempFile(), nullptr), 1);
+    } catch (const TableError& e) {
+        lazily = e.what();
+    }
+    if (lazily != whole)
+        __builtin_trap();
+    if (!whole.empty())
+        return;
+    if (lazy.rows.size() != packet.rows.size())
+        __builtin_trap();
+    for (std::size_t r = 0; r < lazy.rows.size(); ++r) {
+        const Row& a = lazy.rows[r];
+        const Row& b = packet.rows[r];
+        if (a.status != b.status || a.values.size() != b.values.size())
+            __builtin_trap();
+        for (std::size_t v = 0; v < a.values.size(); ++v) {
+            const Bytes bytes = a.values[v].blob ? a.values[v].blob->Load() : a.values[v].bytes;
+            if (a.values[v].nullBits != b.values[v].nullBits || bytes.view() != b.values[v].bytes.view())
+                __builtin_trap();
+        }
+    }
+}
+
 void OpenAndWalk(const std::uint8_t* data, std::size_t size)
 {
     std::FILE* f = std::fopen(TempFile().c_str(), "wb");
@@ -108,6 +148,7 @@ void OpenAndWalk(const std::uint8_t* data, std::size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     RowByRowAgrees(Exact(data, size));
+    LazilyAgrees(Exact(data, size));
 
     MemTable journal("tblJournal");
     Field& date = journal.AddField("JournalDate", FieldType::DateTime);
