@@ -79,6 +79,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window)
 
 TfrmMain::~TfrmMain()
 {
+    tblJournal.SetWriteProgress({});
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -308,6 +309,8 @@ void TfrmMain::FormCreate()
     };
     hooks.showMerged = [this](const MergeReport& report) { ShowMergedDay(report); };
     sync_ = std::make_unique<JournalSync>(tblJournal, journalFields, *recovery_, this, std::move(hooks));
+    writing_ = std::make_unique<StepProgress>(this, QStringLiteral("Writing the journal…"));
+    tblJournal.SetWriteProgress([this](std::uint64_t done, std::uint64_t total) { writing_->Report(done, total); });
     // A sealed journal waits for the password prompt, which derives its key.
     journalLocked_ = journalEncryption && journalEncryption->Sealed();
     if (!journalLocked_)

@@ -3,6 +3,7 @@
 #include "app/journal_sync.h"
 #include "app/journalstore.h"
 #include "app/safekeeping.h"
+#include "app/step_progress.h"
 #include "editor/formatting.h"
 #include "editor/spelling.h"
 #include "platform/dialogs.h"
@@ -256,6 +257,7 @@ private:
     int keptRevision_ = -1;
     std::unique_ptr<RunRecovery> recovery_;
     std::unique_ptr<JournalSync> sync_; // the journal and its file on disk, which a sync tool may change
+    std::unique_ptr<StepProgress> writing_; // the journal's write, when it takes long
     QString recoveryNotice_;
     bool journalLocked_ = false;
 };

@@ -202,7 +202,8 @@ std::uint64_t SpaceNeededFor(std::uint64_t size)
     return size + std::max(kMargin, size / 10);
 }
 
-// "12.3 MB", "512 kB", "80 bytes": a size as the messages show it.
+} // namespace
+
 std::string SizeText(std::uint64_t bytes)
 {
     char text[32];
@@ -215,7 +216,6 @@ std::string SizeText(std::uint64_t bytes)
     return text;
 }
 
-} // namespace
 
 bool FileExists(const std::string& path)
 {
@@ -309,8 +309,10 @@ void ReplaceFile(const std::string& linkOrFile, const FileContent& content, cons
     const std::uint64_t total = content.size;
     // A disk that fills up halfway through is found out late; ask for the room first.
     if (const auto free = FreeSpaceAt(dir); free && *free < SpaceNeededFor(total))
-        throw fail("The disk has " + SizeText(*free) + " free and the new file needs " + SizeText(total) +
-                   ". The old file is kept as it was.");
+        throw fail("The disk has " + SizeText(*free) + " free and writing needs " + SizeText(SpaceNeededFor(total)) +
+                   ": the new file of " + SizeText(total) + " and " + SizeText(SpaceNeededFor(total) - total) +
+                   " to spare. The old file stays on the disk while the new one is written (a journal's is then "
+                   "kept as the day's backup), so its room does not count. The old file is kept as it was.");
 
     std::string temp;
     Fd fd(g_readOnlyFolders ? -1 : CreateUnfinished(dir, NameOf(path), temp));

@@ -12,6 +12,9 @@
 
 namespace quill {
 
+// "12.3 MB", "512 kB", "80 bytes": a size as the messages show it.
+std::string SizeText(std::uint64_t bytes);
+
 bool FileExists(const std::string& path);
 // Whether nothing at all is at `path`: no file, folder or link (a link to nothing is
 // something: a journal in a synced folder that is not there today).

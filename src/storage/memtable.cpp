@@ -980,6 +980,19 @@ void MemTable::writeTo(const std::string& path, bool beforeReplace, std::shared_
             *newSource = OpenByteSource(newFile, sealKey_);
         return reason;
     };
+    // The progress is told the end also when the write fails.
+    const std::uint64_t fileSize = sealKey_ ? SealedSize(packet.size()) : packet.size();
+    struct ProgressEnd {
+        const WriteProgress& progress;
+        std::uint64_t size;
+        ~ProgressEnd()
+        {
+            if (progress)
+                progress(size, size);
+        }
+    } progressEnd{writeProgress_, fileSize};
+    if (writeProgress_)
+        writeProgress_(0, fileSize);
     if (!sealKey_ && packet.InMemory()) {
         // Every value in memory: each row is read back and compared with what was written.
         steps.verify = [&](const std::string& newFile) {
@@ -992,12 +1005,17 @@ void MemTable::writeTo(const std::string& path, bool beforeReplace, std::shared_
         // changed without a second decryption or a second read of the old file.
         std::uint32_t crc = 0;
         std::uint64_t written = 0;
+        std::uint64_t nextReport = kProgressStep;
         auto count = [&](std::string_view bytes) {
             crc = Crc32c(bytes, crc);
             written += bytes.size();
+            if (writeProgress_ && written >= nextReport) {
+                writeProgress_(written, fileSize);
+                nextReport = written + kProgressStep;
+            }
         };
         FileContent content;
-        content.size = sealKey_ ? SealedSize(packet.size()) : packet.size();
+        content.size = fileSize;
         content.produce = [&](const std::function<bool(std::string_view)>& write) {
             if (!sealKey_)
                 return packet.WriteTo([&](std::string_view bytes) {

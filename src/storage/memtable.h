@@ -150,6 +150,12 @@ public:
     static constexpr int kWriteAttempts = 4;
     void SetWriteGuard(WriteGuard guard) { writeGuard_ = std::move(guard); }
 
+    // Told how far a write of the table's file is, in bytes of the new file: at 0 when it
+    // begins, then every few megabytes, and at the total when the bytes are all written.
+    using WriteProgress = std::function<void(std::uint64_t written, std::uint64_t total)>;
+    static constexpr std::uint64_t kProgressStep = 8u << 20;
+    void SetWriteProgress(WriteProgress progress) { writeProgress_ = std::move(progress); }
+
     // Declares a field object and its definition (the usual pair for a table of ours).
     Field& AddField(std::string name, FieldType type, int size = 0);
     // Declares a field object only.
@@ -231,6 +237,7 @@ private:
     bool logChanges_ = true;
     std::function<void(const std::string&)> beforeReplace_;
     WriteGuard writeGuard_;
+    WriteProgress writeProgress_;
     std::shared_ptr<const ByteSource> source_; // the file the rows' large values lie in
     mutable std::shared_ptr<const Blob> cachedBlob_; // the last large value read, and its bytes
     mutable Bytes cachedBytes_;

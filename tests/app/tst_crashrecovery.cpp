@@ -414,7 +414,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("the new file reads back wrong")
             << false << "read back differently from what was written. The old file is kept as it was.";
-        QTest::newRow("too little free space") << true << "The disk has 1 kB free and the new file needs ";
+        QTest::newRow("too little free space") << true << "The disk has 1 kB free and writing needs ";
     }
     void aFailedCloseKeepsTheOldJournalAndTheLog()
     {

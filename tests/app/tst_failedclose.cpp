@@ -125,7 +125,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("too little free space") << Fault::ShortDisk << "The disk has 1 kB free and the new file needs ";
+        QTest::newRow("too little free space") << Fault::ShortDisk << "The disk has 1 kB free and writing needs ";
         QTest::newRow("the new file reads back wrong")
             << Fault::WrongBytes << "read back differently from what was written. The old file is kept as it was.";
         QTest::newRow("a folder that cannot be written") << Fault::ReadOnlyFolder << "\n\nPermission denied";

@@ -605,7 +605,9 @@ private Q_SLOTS:
         QTest::newRow("a byte stored wrong") << 3
             << "Row 9 of the new file read back differently from what was written. The old file is kept as it was.";
         QTest::newRow("too little free space") << 4
-            << "The disk has 300 kB free and the new file needs 2.3 MB. The old file is kept as it was.";
+            << "The disk has 300 kB free and writing needs 2.6 MB: the new file of 2.3 MB and 262 kB to spare. The old "
+               "file stays on the disk while the new one is written (a journal's is then kept as the day's backup), so "
+               "its room does not count. The old file is kept as it was.";
     }
     void failedWriteKeepsTheOldFile()
     {
