@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     shape.lastDay = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}; // today, unless --end says otherwise
     std::string out;
     std::string passwordFile;
+    bool photos = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
             shape.seed = std::stoull(argv[++i]);
         else if (arg == "--end" && hasValue && ParseIsoDate(argv[i + 1], shape.lastDay))
             ++i;
+        else if (arg == "--photos")
+            photos = true, shape.days = 1825;
         else if (arg == "--password-file" && hasValue)
             passwordFile = argv[++i];
         else if (out.empty() && arg[0] != '-')
@@ -38,11 +41,15 @@ int main(int argc, char** argv)
     }
     if (out.empty() || shape.days <= 0) {
         std::fprintf(stderr, "Usage: quillmere-genjournal OUT.cds [--days N] [--picture-every K] [--seed S] [--end YYYY-MM-DD]\n"
+                             "                           [--photos]   (1,825 days before --days, each a paragraph and a 1 MB JPEG)\n"
                              "                           [--password-file FILE]   (encrypted, with Settings.cds beside it)\n");
         return 2;
     }
     try {
-        bench::GenerateJournal(out, shape);
+        if (photos)
+            bench::GeneratePhotoJournal(out, shape.days, shape.lastDay, 1'000'000, shape.seed);
+        else
+            bench::GenerateJournal(out, shape);
         if (!passwordFile.empty()) {
             std::ifstream in(passwordFile);
             std::string password;

@@ -5,12 +5,17 @@
 #include "storage/memtable.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
 #include <array>
 #include <ctime>
 #include <filesystem>
 #include <cstdio>
 #include <random>
 #include <string_view>
+
+#include <jpeglib.h>
 #include <vector>
 
 namespace quill::bench {
@@ -230,6 +235,111 @@ std::string GenerateEntry(std::size_t bytes, int pictureBytes)
         entry += entry.empty() ? Header(day) + Inner(day) : Inner(day);
     }
     return entry + "}\r\n";
+}
+
+namespace {
+
+// A JPEG of random pixels: noise does not compress, so its size follows its pixel count.
+std::string NoiseJpeg(std::mt19937_64& rng, int width, int height)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        // Smooth noise, as photos are: a walk rather than independent pixels.
+        int r = 128, g = 128, b = 128;
+        for (std::size_t x = 0; x < row.size(); x += 3) {
+            const std::uint64_t v = rng();
+            r = std::clamp(r + static_cast<int>(v & 63) - 32, 0, 255);
+            g = std::clamp(g + static_cast<int>((v >> 8) & 63) - 32, 0, 255);
+            b = std::clamp(b + static_cast<int>((v >> 16) & 63) - 32, 0, 255);
+            row[x] = static_cast<unsigned char>(r);
+            row[x + 1] = static_cast<unsigned char>(g);
+            row[x + 2] = static_cast<unsigned char>(b);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string jpeg(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return jpeg;
+}
+
+std::string PhotoBody(std::mt19937_64& rng, int photoBytes)
+{
+    // About 0.36 bytes a pixel at quality 75 for this noise; 4:3 like a camera's.
+    const int width = std::max(64, static_cast<int>(std::sqrt(photoBytes / 0.36 * 4 / 3)));
+    const int height = width * 3 / 4;
+    const std::string jpeg = NoiseJpeg(rng, width, height);
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n"
+                      "\\viewkind4\\uc1\\pard\\f0\\fs22 " +
+                      Sentence(rng) + " " + Sentence(rng) + "\\par\r\n";
+    // Shown 480 pixels wide, as a photo that fits the page.
+    rtf += "{\\pict\\jpegblip\\picw" + std::to_string(width) + "\\pich" + std::to_string(height) + "\\picwgoal" +
+           std::to_string(480 * 15) + "\\pichgoal" + std::to_string(480 * height / width * 15) + "\r\n";
+    rtf.reserve(rtf.size() + jpeg.size() * 2 + jpeg.size() / 32 + 16);
+    static const char hex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < jpeg.size(); ++i) {
+        rtf += hex[static_cast<unsigned char>(jpeg[i]) >> 4];
+        rtf += hex[static_cast<unsigned char>(jpeg[i]) & 15];
+        if (i % 64 == 63)
+            rtf += "\r\n";
+    }
+    return rtf + "}\\par\r\n}\r\n";
+}
+
+} // namespace
+
+void GeneratePhotoJournal(const std::string& path, int days, const CivilDate& lastDay, int photoBytes,
+                          std::uint64_t seed)
+{
+    std::remove(path.c_str());
+    MemTable table("tblJournal");
+    Field& date = table.AddField("JournalDate", FieldType::DateTime);
+    Field& entry = table.AddField("JournalEntry", FieldType::Blob);
+    table.SetFileName(path);
+    table.SetIndexFieldNames("JournalDate");
+    table.CreateTable();
+    table.Open();
+    table.SetLogChanges(false);
+    std::mt19937_64 rng(seed);
+    const double last = EncodeEntryDate(lastDay);
+    for (int d = 0; d < days; ++d) {
+        table.Insert();
+        date.SetAsDateTime(last - (days - 1 - d));
+        entry.LoadFromStream(MemoryStream(PhotoBody(rng, photoBytes)));
+        table.Post();
+    }
+    table.Close();
+}
+
+std::string PhotoJournalUntilToday(const std::string& folder)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const CivilDate today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    char name[64];
+    std::snprintf(name, sizeof name, "/journal-photos-until-%04d-%02d-%02d.cds", today.year, today.month, today.day);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + name;
+    if (!std::filesystem::exists(path))
+        GeneratePhotoJournal(path, 1825, today);
+    return path;
 }
 
 std::string TwentyYearJournalUntilToday(const std::string& folder)

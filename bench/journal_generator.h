@@ -28,6 +28,15 @@ std::string GenerateEntry(std::size_t bytes, int pictureBytes);
 // in afterwards are.
 void GenerateJournal(const std::string& path, const JournalShape& shape);
 
+// A photo journal: `days` consecutive days ending at `lastDay`, each a paragraph and one
+// distinct JPEG of noise of about `photoBytes`, as a camera photo inserted whole makes them.
+void GeneratePhotoJournal(const std::string& path, int days, const CivilDate& lastDay, int photoBytes = 1'000'000,
+                          std::uint64_t seed = 1);
+
+// The photo journal of the benchmarks (1,825 days, a 1 MB photo each) ending today, made in
+// `folder` the first time it is asked for on a day and kept there; returns its path.
+std::string PhotoJournalUntilToday(const std::string& folder);
+
 // The 20-year journal (7,300 days, a picture every tenth day) ending today, made in `folder`
 // the first time it is asked for on a day and kept there; returns its path.
 std::string TwentyYearJournalUntilToday(const std::string& folder);

@@ -1,7 +1,8 @@
 # The generator of large journals and the storage benchmarks.
 add_library(quillmere_journal_generator STATIC ${CMAKE_CURRENT_LIST_DIR}/journal_generator.cpp)
 target_include_directories(quillmere_journal_generator PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(quillmere_journal_generator PUBLIC quillmere_storage)
+find_package(JPEG REQUIRED)
+target_link_libraries(quillmere_journal_generator PUBLIC quillmere_storage PRIVATE JPEG::JPEG)
 
 add_executable(quillmere-genjournal ${CMAKE_CURRENT_LIST_DIR}/genjournal_main.cpp)
 target_link_libraries(quillmere-genjournal PRIVATE quillmere_journal_generator quillmere_options)
