@@ -5,6 +5,7 @@
 #include "storage/sealed.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -43,10 +44,13 @@ private:
     std::uint64_t size_;
 };
 
-bool IsHexOrLineEnd(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '\r' || c == '\n';
-}
+// Hexadecimal digits and line ends, which a picture's data in RTF is made of.
+constexpr std::array<bool, 256> kHexOrLineEnd = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view("0123456789abcdefABCDEF\r\n"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
 
 struct Run {
     std::size_t at;
@@ -54,21 +58,20 @@ struct Run {
 };
 
 // The long runs of hexadecimal digits (and the line ends between them) in `text`: the data
-// of the pictures in an RTF body.
+// of the pictures in an RTF body. A table lookup a byte: this runs over every body stored.
 std::vector<Run> LongRuns(std::string_view text)
 {
     std::vector<Run> runs;
-    for (std::size_t i = 0; i < text.size();) {
-        if (!IsHexOrLineEnd(text[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && IsHexOrLineEnd(text[end]))
-            ++end;
-        if (end - i >= Blob::kLongRun)
-            runs.push_back({i, end - i});
-        i = end;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = begin + text.size();
+    for (const unsigned char* p = begin; p < end;) {
+        while (p < end && !kHexOrLineEnd[*p])
+            ++p;
+        const unsigned char* start = p;
+        while (p < end && kHexOrLineEnd[*p])
+            ++p;
+        if (static_cast<std::size_t>(p - start) >= Blob::kLongRun)
+            runs.push_back({static_cast<std::size_t>(start - begin), static_cast<std::size_t>(p - start)});
     }
     return runs;
 }
@@ -179,11 +182,19 @@ std::shared_ptr<const Blob> Blob::Interned(const Bytes& value, const Blob& base)
     const std::vector<Run> runs = LongRuns(text);
     if (runs.empty() || !base.source_ || base.InMemory())
         return std::make_shared<const Blob>(base.source_, std::vector<Piece>{{value, 0, 0, 0}});
-    // The runs of the base that lie whole in one range of its source, by size and checksum.
+    // The runs of the base that lie whole in one range of its source, by size and checksum:
+    // the pieces of a base that was itself interned, or else those found in its bytes.
     const Bytes baseBytes = base.Load();
     std::multimap<std::pair<std::size_t, std::uint32_t>, std::size_t> baseRuns;
-    for (const Run& run : LongRuns(baseBytes.view()))
-        baseRuns.emplace(std::pair{run.size, Crc32c(baseBytes.view().substr(run.at, run.size))}, run.at);
+    std::size_t position = 0;
+    for (const Piece& piece : base.pieces_) {
+        if (piece.InSource() && piece.crc != 0)
+            baseRuns.emplace(std::pair{std::size_t(piece.size), piece.crc}, position);
+        position += piece.Size();
+    }
+    if (baseRuns.empty())
+        for (const Run& run : LongRuns(baseBytes.view()))
+            baseRuns.emplace(std::pair{run.size, Crc32c(baseBytes.view().substr(run.at, run.size))}, run.at);
     auto sourceOf = [&base](std::size_t at, std::size_t size) -> std::optional<std::uint64_t> {
         std::size_t start = 0;
         for (const Piece& piece : base.pieces_) {
