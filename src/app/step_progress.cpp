@@ -2,6 +2,7 @@
 
 #include "storage/fileio.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -31,6 +32,10 @@ void StepProgress::Report(std::uint64_t done, std::uint64_t total)
     label_->setText(what_ + QStringLiteral(" %1 of %2").arg(QString::fromStdString(SizeText(done)),
                                                             QString::fromStdString(SizeText(total))));
     bar_->setValue(static_cast<int>(done * 1000 / total));
+    // The window system's events only (exposure, painting): no timer, no input, no file
+    // watcher, so nothing that could start work on the journal runs meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
     window_->repaint();
     painted_.start();
 }

@@ -14,8 +14,9 @@ namespace quill {
 
 // A window that says what a long step is doing and how far it is, shown once the step has
 // run for a second. The step runs on this thread and reports as it goes; the window is
-// painted from within those reports, as no event loop runs meanwhile (one that did could
-// start other work on the table being written).
+// painted from within those reports, which let the window system's events through but no
+// timer, input or file watcher (any of them could start other work on the table being
+// written).
 class StepProgress {
 public:
     StepProgress(QWidget* owner, QString what);
