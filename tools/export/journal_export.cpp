@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -200,9 +201,13 @@ private:
     int entries_ = 0;
 };
 
-// Results waiting to be written: enough to keep the workers busy while a month's page or a
-// picture is written.
-constexpr std::size_t kWaitingResults = 64;
+// Results waiting to be written, a few per worker: enough to keep the workers busy while a
+// month's page or a picture is written, and few enough that a journal of photos (each result
+// holding a body and its pictures, megabytes) stays small in memory.
+std::size_t WaitingResults(unsigned workers)
+{
+    return std::max<std::size_t>(8, 4 * std::size_t(workers));
+}
 
 } // namespace
 
@@ -215,7 +220,8 @@ int ExportJournal(const ExportOptions& options)
     const std::unique_ptr<FormatWriter> writer = MakeWriter(options.format, folder, options.journal);
 
     YearProgress progress;
-    OrderedTasks<DayOutput> tasks(std::thread::hardware_concurrency(), kWaitingResults, [&](DayOutput&& day) {
+    const unsigned workers = std::thread::hardware_concurrency();
+    OrderedTasks<DayOutput> tasks(workers, WaitingResults(workers), [&](DayOutput&& day) {
         const int year = day.date.year;
         writer->Write(std::move(day));
         progress.Count(year); // a year's line once the writes of the next have begun
