@@ -1,8 +1,7 @@
 // quillmere-tool export, one entry at a time: a typical day (about 5 kB of formatted RTF)
-// written as HTML, and loaded into a document and written as Markdown, beside its plain
-// text as `quillmere-tool text` makes it.
-#include "entry_document.h"
+// written as HTML and as Markdown, beside its plain text as `quillmere-tool text` makes it.
 #include "entry_html.h"
+#include "entry_markdown.h"
 #include "journal_generator.h"
 
 #include "platform/richedit/plain_text.h"
@@ -35,22 +34,10 @@ void BM_ExportDayAsHtml(benchmark::State& state)
 }
 BENCHMARK(BM_ExportDayAsHtml)->Unit(benchmark::kMicrosecond);
 
-void BM_ExportLoad(benchmark::State& state)
-{
-    for (auto _ : state) {
-        tool::EntryDocument document(TypicalDay());
-        benchmark::DoNotOptimize(&document);
-    }
-}
-BENCHMARK(BM_ExportLoad)->Unit(benchmark::kMicrosecond);
-
 void BM_ExportDayAsMarkdown(benchmark::State& state)
 {
-    for (auto _ : state) {
-        tool::EntryDocument document(TypicalDay());
-        benchmark::DoNotOptimize(document.ReferToPictureFiles(QStringLiteral("../pictures/"), "2024-03-05"));
-        benchmark::DoNotOptimize(document.Markdown().toStdString());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tool::EntryBodyMarkdown(TypicalDay(), "../pictures/", "2024-03-05"));
 }
 BENCHMARK(BM_ExportDayAsMarkdown)->Unit(benchmark::kMicrosecond);
 
