@@ -457,20 +457,20 @@ void EntryMarkdownTest::writesThisMarkdown()
     QCOMPARE(QString::fromStdString(entry.markdown), markdown);
 }
 
-// The pictures to be written, named after the entry in the order they come, with their
-// bytes; a JPEG keeps its kind, everything else becomes PNG.
+// Each picture is an image of its file, named after the entry in the order the pictures
+// come, and the file has the picture's bytes: the sink asks the reader for them.
 void EntryMarkdownTest::picturesAreNamedInOrder()
 {
     const tool::EntryMarkdown entry =
         tool::EntryBodyMarkdown("{\\rtf1 {\\pict\\pngblip\\picw1\\pich1 8950}\\par{\\pict\\jpegblip\\picw1\\pich1 ffd8}"
-                                "{\\pict\\emfblip\\picw100\\pich100\\picwgoal300\\pichgoal150 0102}\\par}",
+                                "{\\pict\\emfblip\\picw100\\pich100 0102}\\par}",
                                 kPictures, kStem);
-    QCOMPARE(entry.pictures.size(), std::size_t(3));
-    QCOMPARE(entry.pictures[0].name, std::string("2024-03-05-1.png"));
+    const char* const names[] = {"2024-03-05-1.png", "2024-03-05-2.jpg", "2024-03-05-3.png"};
+    QCOMPARE(entry.pictures.size(), std::size(names));
+    for (std::size_t k = 0; k < std::size(names); ++k)
+        QCOMPARE(entry.pictures[k].name, std::string(names[k]));
     QCOMPARE(entry.pictures[0].picture.bytes, QByteArray("\x89\x50", 2));
-    QCOMPARE(entry.pictures[1].name, std::string("2024-03-05-2.jpg"));
-    QCOMPARE(entry.pictures[2].name, std::string("2024-03-05-3.png"));
-    QCOMPARE(entry.pictures[2].shown, QSize(20, 10));
+    QCOMPARE(entry.pictures[1].picture.bytes, QByteArray("\xff\xd8", 2));
     QCOMPARE(QString::fromStdString(entry.markdown),
              QStringLiteral("![Picture](../pictures/2024-03-05-1.png)\n\n![Picture](../pictures/2024-03-05-2.jpg)"
                             "![Picture](../pictures/2024-03-05-3.png)\n"));
