@@ -334,21 +334,26 @@ private:
     {
         const char16_t* const chars = Chars();
         std::uint8_t* const bits = bits_.data();
-        std::uint8_t previous = 0; // the last text's formats that the spaces since have
-        for (qsizetype i = from; i < to; ++i) {
-            if (i > from && QChar::isLowSurrogate(chars[i]) && QChar::isHighSurrogate(chars[i - 1]))
+        for (qsizetype i = from; i < to;) {
+            if (QChar::isLowSurrogate(chars[i]) && i > from && QChar::isHighSurrogate(chars[i - 1])) {
                 bits[i] = bits[i - 1];
-            if (IsSpace(chars[i]))
-                bits[i] = previous &= bits[i];
+                ++i;
+                continue;
+            }
+            if (!IsSpace(chars[i])) {
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            std::uint8_t kept = (i > from ? bits[i - 1] : 0) & kFormats;
+            while (end < to && IsSpace(chars[end]))
+                kept &= bits[end++];
+            if (end < to)
+                kept &= bits[end];
             else
-                previous = bits[i] & kFormats;
-        }
-        std::uint8_t next = 0;
-        for (qsizetype i = to - 1; i >= from; --i) {
-            if (IsSpace(chars[i]))
-                bits[i] = next &= bits[i];
-            else
-                next = bits[i] & kFormats;
+                kept = 0;
+            std::fill(bits + i, bits + end, kept);
+            i = end;
         }
     }
 
