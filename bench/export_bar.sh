@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The export bar, measured side by side on this machine with the 20-year journal of
-# bars.sh: `quillmere-tool export` as HTML (each run into a new folder) against
-# `quillmere-tool text` of the same journal into a file; the median of 5 runs of each.
+# The export bars, measured side by side on this machine with the 20-year journal of
+# bars.sh: `quillmere-tool export` as HTML and as Markdown (each run into a new folder)
+# against `quillmere-tool text` of the same journal into a file; the median of 5 runs of
+# each. bench_export times the same runs on the journal it makes.
 # Usage: bench/export_bar.sh [BUILD_DIR]   (a Release build; default build-rel)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,4 +41,4 @@ rm -rf "$out" "$data/out.txt"
 
 echo "quillmere-tool text:            $text_ms ms"
 echo "quillmere-tool export (HTML):   $html_ms ms   ($(awk "BEGIN{printf \"%.2f\", $html_ms/$text_ms}")x text; bar 4x)"
-echo "quillmere-tool export (Markdown): $markdown_ms ms   ($(awk "BEGIN{printf \"%.2f\", $markdown_ms/$text_ms}")x text; $files files)"
+echo "quillmere-tool export (Markdown): $markdown_ms ms   ($(awk "BEGIN{printf \"%.2f\", $markdown_ms/$text_ms}")x text; bar 4x; $files files)"

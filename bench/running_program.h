@@ -8,10 +8,10 @@
 #include "app/tfrmmain.h"
 #include "platform/datadir.h"
 #include "support/scripted_dialogs.h"
+#include "timed_run.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -79,19 +79,5 @@ private:
     QElapsedTimer clock_;
     double longestMs_ = 0;
 };
-
-// Runs a program to its end with its output going to `out`, timing the whole process as a
-// shell does: the seconds it took, or a negative number when it failed.
-inline double TimedRun(const QString& program, const QStringList& arguments, const QString& out)
-{
-    QProcess process;
-    process.setStandardOutputFile(out);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    const bool ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    return ok ? seconds : -1;
-}
 
 } // namespace quill::bench

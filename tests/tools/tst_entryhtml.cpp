@@ -243,12 +243,7 @@ private Q_SLOTS:
 void EntryHtmlTest::showsWhatTheEditorShows_data()
 {
     QTest::addColumn<QByteArray>("body");
-    for (const QString& name : testsupport::SampleBodies())
-        QTest::newRow(qPrintable(QStringLiteral("sample ") + name))
-            << QByteArray::fromStdString(testsupport::ReadFile(testsupport::SampleRtfDir() + u'/' + name));
-    for (const QString& name : testsupport::FixtureBodies())
-        QTest::newRow(qPrintable(QStringLiteral("fixture ") + name))
-            << QByteArray::fromStdString(testsupport::ReadFile(testsupport::FixtureRtfDir() + u'/' + name));
+    testsupport::AddBodyRows();
     QTest::newRow("lists of every kind")
         << QByteArray("{\\rtf1{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc4}}{\\list\\listid2{\\listlevel\\levelnfc0}}}"
                       "{\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}"

@@ -72,11 +72,12 @@ QString Simplified(const QString& text)
     return QString(text).replace(u'\t', u' ').simplified();
 }
 
-// The plain text of Markdown: the day's heading, images and the marks of bold, italic and
-// strike-out taken away.
+// The plain text of Markdown: the day's heading, images, the marks of bold, italic and
+// strike-out and the backslashes of hard line breaks taken away.
 QString MarkdownText(QString markdown)
 {
     markdown.remove(QRegularExpression(QStringLiteral("^# [0-9-]+\\n")));
+    markdown.remove(QRegularExpression(QStringLiteral("\\\\$"), QRegularExpression::MultilineOption));
     markdown.remove(QRegularExpression(QStringLiteral("!\\[[^\\]]*\\]\\([^)]*\\)")));
     markdown.remove(QRegularExpression(QStringLiteral("\\*+|~~")));
     markdown.remove(QRegularExpression(QStringLiteral("^- "), QRegularExpression::MultilineOption));
@@ -405,6 +406,7 @@ void ExportTest::markdownKeepsSomeFormats_data()
     QTest::newRow("colours as text") << formatting << QStringLiteral("Red text and yellow highlight.");
     QTest::newRow("all three") << formatting << QStringLiteral("***All three***");
     QTest::newRow("bullets") << QStringLiteral("2019-12-31") << QStringLiteral("- First bullet");
+    QTest::newRow("a line break stays one") << QStringLiteral("2019-12-31") << QStringLiteral("Tab\tseparated\\");
     QTest::newRow("link field as its text") << QStringLiteral("2020-02-29") << QStringLiteral("Example site link field.");
     QTest::newRow("picture") << QStringLiteral("2022-07-04")
                              << QStringLiteral("Before ![Picture](../pictures/2022-07-04-1.png) after.");

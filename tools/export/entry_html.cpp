@@ -1,5 +1,7 @@
 #include "entry_html.h"
 
+#include "utf8_text.h"
+
 #include "platform/richedit/link_detection.h"
 #include "platform/richedit/rtf_reader.h"
 
@@ -13,26 +15,6 @@
 namespace quill::tool {
 
 namespace {
-
-char* PutUtf8(char* out, char32_t c)
-{
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (c >> 6));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (c >> 12));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (c >> 18));
-        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 template <std::size_t N>
 char* Put(char* out, const char (&text)[N])
@@ -213,13 +195,9 @@ public:
 
     void InsertPicture(rtf::Picture&& picture, const rtf::CharFormat& format) override
     {
-        PictureFile file;
-        file.picture = richtext::FromRtf(std::move(picture));
-        file.shown = ShownPixels(file.picture);
-        file.name = stem_ + '-' + std::to_string(result_.pictures.size() + 1) + '.' + PictureFileExtension(file.picture);
         pieces_.push_back({text_.size(), 1, format, static_cast<int>(result_.pictures.size())});
         text_ += QChar::ObjectReplacementCharacter;
-        result_.pictures.push_back(std::move(file));
+        result_.pictures.push_back(MakePictureFile(std::move(picture), stem_, result_.pictures.size() + 1));
     }
 
     void EndParagraph(const rtf::ParaFormat& format, const rtf::CharFormat& mark) override

@@ -1,7 +1,7 @@
 #include "journal_export.h"
 
-#include "entry_document.h"
 #include "entry_html.h"
+#include "entry_markdown.h"
 #include "entry_text.h"
 #include "html_pages.h"
 #include "journal.h"
@@ -91,12 +91,12 @@ DayOutput AsText(DayJob job)
     return day;
 }
 
+// The day's file, headed by its date.
 DayOutput AsMarkdown(DayJob job)
 {
-    EntryDocument document(job.body.view());
-    std::vector<PictureFile> pictures = document.ReferToPictureFiles(QLatin1String(kPicturesFromYear), job.stem);
-    DayOutput day{job.date, std::move(job.stem), {}, std::move(pictures)};
-    day.content = "# " + FormatIsoDate(job.date) + "\n\n" + document.Markdown().toStdString();
+    EntryMarkdown entry = EntryBodyMarkdown(job.body.view(), kPicturesFromYear, job.stem);
+    DayOutput day{job.date, std::move(job.stem), "# " + FormatIsoDate(job.date) + "\n\n", std::move(entry.pictures)};
+    day.content += entry.markdown;
     return day;
 }
 

@@ -40,6 +40,15 @@ QByteArray Placeholder(const QSize& shown)
 
 } // namespace
 
+PictureFile MakePictureFile(rtf::Picture&& picture, const std::string& stem, std::size_t number)
+{
+    PictureFile file;
+    file.picture = richtext::FromRtf(std::move(picture));
+    file.shown = ShownPixels(file.picture);
+    file.name = stem + '-' + std::to_string(number) + '.' + PictureFileExtension(file.picture);
+    return file;
+}
+
 const char* PictureFileExtension(const richtext::EmbeddedPicture& picture)
 {
     return picture.kind == PictureKind::Jpeg && !picture.bytes.isEmpty() ? "jpg" : "png";

@@ -17,6 +17,10 @@ struct PictureFile {
     richtext::EmbeddedPicture picture;
 };
 
+// The file of an entry's picture read from RTF, the `number`th of the entry (counting from
+// 1): named "STEM-N.ext" and shown at the editor's size.
+PictureFile MakePictureFile(rtf::Picture&& picture, const std::string& stem, std::size_t number);
+
 // The extension of a picture's file: a JPEG keeps its bytes, everything else becomes PNG.
 const char* PictureFileExtension(const richtext::EmbeddedPicture& picture);
 

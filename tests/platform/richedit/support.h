@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -45,6 +46,18 @@ inline QString FixtureRtfDir()
 inline QStringList FixtureBodies()
 {
     return QDir(FixtureRtfDir()).entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name);
+}
+
+// A row of the test's table for every sample and fixture body, named "sample NAME" and
+// "fixture NAME", its one column the body's bytes.
+inline void AddBodyRows()
+{
+    for (const QString& name : SampleBodies())
+        QTest::newRow(qPrintable(QStringLiteral("sample ") + name))
+            << QByteArray::fromStdString(ReadFile(SampleRtfDir() + u'/' + name));
+    for (const QString& name : FixtureBodies())
+        QTest::newRow(qPrintable(QStringLiteral("fixture ") + name))
+            << QByteArray::fromStdString(ReadFile(FixtureRtfDir() + u'/' + name));
 }
 
 struct Run {
