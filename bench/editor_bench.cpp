@@ -1,7 +1,9 @@
 // The editor's commands on an entry of 1 MB of text: a style toggle on the whole text and on
 // a word, the formatting state read after a caret move (it runs on every key), typing one
-// character at the end up to the repaint, and export and import of the entry. Each Qt
-// baseline beside them shows how much of the time is the text layout's own.
+// character at the end up to the repaint, export and import of the entry and the undo of
+// the import. Each Qt baseline beside them shows how much of the time is the text layout's
+// own. Besides: a photo inserted and the move to the next day after it, and a web page
+// pasted.
 #include "journal_generator.h"
 
 #include "editor/formatting.h"
@@ -12,6 +14,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QFileInfo>
@@ -228,6 +232,73 @@ void BM_NextDayAfterPhoto(benchmark::State& state)
     state.SetLabel(QString("body %1 MB").arg(withPhoto.size() / 1e6, 0, 'f', 1).toStdString());
 }
 BENCHMARK(BM_NextDayAfterPhoto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Undo of an import that replaced the long entry: the entry comes back as one step, laid
+// out for display.
+void BM_UndoImport(benchmark::State& state)
+{
+    RichEdit& edit = Editor();
+    const QString path = TempFile("undone.rtf");
+    ExportDocument(edit, path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ImportDocument(edit, path);
+        edit.document()->documentLayout()->documentSize();
+        state.ResumeTiming();
+        edit.Undo();
+        benchmark::DoNotOptimize(edit.document()->documentLayout()->documentSize());
+    }
+    edit.StreamIn(LongEntry(), sfRichText);
+}
+BENCHMARK(BM_UndoImport)->Unit(benchmark::kMillisecond);
+
+// A web page of about 200 kB as a browser puts it on the clipboard: a style sheet and a
+// script, headings, paragraphs with bold, italics and links, lists and a table.
+QString WebPage()
+{
+    QString page = QStringLiteral("<html><head><style>p { font-family: Georgia; color: #333 }</style>"
+                                  "<script>var x = 1;</script></head><body>");
+    int section = 0;
+    while (page.size() < 200000) {
+        ++section;
+        page += QStringLiteral("<h2>Section %1</h2>").arg(section);
+        for (int i = 0; i < 4; ++i)
+            page += QStringLiteral("<p style=\"font-size: 15px\">Some <b>bold</b> and <i>italic</i> words, "
+                                   "a <a href=\"https://example.org/%1/%2\">link</a> and more text to make "
+                                   "a paragraph of a reasonable length, as a page has them.</p>")
+                        .arg(section)
+                        .arg(i);
+        page += QStringLiteral("<ul><li>first point</li><li>second point</li><li>third point</li></ul>");
+        if (section % 5 == 0)
+            page += QStringLiteral("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
+    }
+    return page + QStringLiteral("</body></html>");
+}
+
+// Paste of the page into an empty day, shown as the editor shows it.
+void BM_PasteWebPage(benchmark::State& state)
+{
+    RichEdit& edit = Editor();
+    const QString page = WebPage();
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit.Clear();
+        auto* data = new QMimeData;
+        data->setHtml(page);
+        data->setText(QStringLiteral("text"));
+        QApplication::clipboard()->setMimeData(data);
+        state.ResumeTiming();
+        edit.paste();
+        edit.document()->documentLayout()->documentSize();
+        edit.viewport()->repaint();
+    }
+    state.SetLabel(QString("%1 kB of HTML, %2 characters pasted")
+                       .arg(page.toUtf8().size() / 1000)
+                       .arg(edit.document()->characterCount())
+                       .toStdString());
+    edit.StreamIn(LongEntry(), sfRichText);
+}
+BENCHMARK(BM_PasteWebPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

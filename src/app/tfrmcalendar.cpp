@@ -1,12 +1,15 @@
 #include "app/tfrmcalendar.h"
 
 #include "app/appstyle.h"
+#include "app/entry_days.h"
 #include "app/tfrmmain.h"
 #include "platform/regional.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QTextCharFormat>
+
+#include <algorithm>
 
 namespace quill {
 
@@ -35,8 +38,11 @@ TfrmCalendar::TfrmCalendar(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
     connect(btnOK, &TRbButton::OnClick, this, &TfrmCalendar::btnOKClick);
 
     auto* hint = new QLabel(QStringLiteral("Select a date to enable OK button"), RbPanel8);
-    hint->setGeometry(64, 248, 161, 14);
     hint->setFont(PixelFont(QStringLiteral("Arial"), 11));
+    // As wide and high as its text is in the font there is, centred where it stands.
+    const QSize text = hint->fontMetrics().size(0, hint->text());
+    hint->setGeometry(140 - (text.width() + 4) / 2, 248, text.width() + 4, std::max(14, text.height()));
+    hint->setAlignment(Qt::AlignCenter);
     hint->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
 }
 
@@ -73,7 +79,7 @@ void TfrmCalendar::MarkEntryDays()
     // The page shows six weeks around the month; a lookup for each day that can be seen.
     const QDate first(MonthCalendar1->yearShown(), MonthCalendar1->monthShown(), 1);
     for (QDate day = first.addDays(-14); day <= first.addMonths(1).addDays(13); day = day.addDays(1))
-        if (journal.FindKey(FromQDate(day)))
+        if (HoldsEntry(journal, frmMain->journalFields, FromQDate(day)))
             MonthCalendar1->setDateTextFormat(day, bold);
 }
 

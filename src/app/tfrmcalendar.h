@@ -8,8 +8,8 @@
 
 namespace quill {
 
-// Picks a date from a month calendar. It has no cancel: however it closes, the main window
-// goes to the date it shows.
+// Picks a date from a month calendar. OK (or a double click) goes to the date it shows;
+// Escape closes it and the main window stays on its day.
 class TfrmCalendar : public QDialog {
     Q_OBJECT
 

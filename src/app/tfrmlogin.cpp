@@ -105,6 +105,7 @@ void TfrmLogin::Refuse()
 {
     ShowInformation(this, QStringLiteral("Invalid Password."));
     edtPassword->setFocus();
+    edtPassword->selectAll(); // the next try replaces it
 }
 
 bool TfrmLogin::Unlock(const QString& password)

@@ -3,11 +3,14 @@
 #include "app/safekeeping.h"
 
 #include "app/appstyle.h"
+#include "app/entry_days.h"
+#include "app/keybindings.h"
 #include "app/encryption.h"
 #include "app/settingsstore.h"
 #include "app/tfrmcalendar.h"
 #include "app/tfrmlogin.h"
 #include "app/tfrmsettings.h"
+#include "app/window_placement.h"
 #include "editor/clipboard_commands.h"
 #include "editor/find_commands.h"
 #include "editor/import_export.h"
@@ -70,8 +73,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window)
     BuildEditor();
     BuildBottomBar();
     BuildPopupMenu();
-    BuildShortcuts();
+    BindKeys(*this);
     LayoutPanels();
+    // Nothing is cut off: the toolbar, centred, fits between the frame's borders, and the
+    // Exit button stays right of the settings button.
+    setMinimumSize(std::max(2 * ToolBar1->width() - 643 + 6, 640), 300);
 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmMain::FocusWindowChanged);
     FormCreate();
@@ -183,6 +189,8 @@ void TfrmMain::BuildEditor()
     connect(Editor, &RichEdit::OnChange, this, &TfrmMain::EditorChange);
     connect(Editor, &RichEdit::OnSelectionChange, this, &TfrmMain::EditorSelectionChange);
     connect(Editor, &RichEdit::OnURLClick, this, &TfrmMain::EditorURLClick);
+    connect(Editor, &RichEdit::OnFilesDropped, this, &TfrmMain::EditorFilesDropped);
+    SayWhenNothingFound(*Editor);
     Editor->SetLinkToolTip(LinkTarget);
     connect(Editor, &RichEdit::OnMouseDown, this, &TfrmMain::EditorMouseDown);
     spelling_ = new EditorSpelling(*Editor, DataDirectory() + QStringLiteral("Words.txt")); // owned by the editor
@@ -211,6 +219,10 @@ void TfrmMain::BuildBottomBar()
     btnSettings->setFont(PixelFont(QStringLiteral("Arial"), 13, true));
     btnSettings->setToolTip(QStringLiteral("Settings..."));
     btnExit = AddBarButton(659, 75, QStringLiteral("Exit"), QStringLiteral(":/buttons/exit"), 10, &TfrmMain::btnExitClick);
+    // From the editor (left by Ctrl+Tab) along the bottom bar, then the header's button.
+    QWidget* const order[] = {Editor, btnPrevious, btnToday, btnNext, btnCalendar, btnSettings, btnExit, btnHeaderFont};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TfrmMain::BuildPopupMenu()
@@ -240,29 +252,13 @@ void TfrmMain::BuildPopupMenu()
                       &TfrmMain::btnUnderlineClick);
     for (QAction* a : {Bold1, Italic1, Underline1})
         a->setCheckable(true);
-}
-
-void TfrmMain::BuildShortcuts()
-{
-    auto add = [this](QWidget* owner, Qt::ShortcutContext context, const QList<QKeySequence>& keys,
-                      void (TfrmMain::*handler)()) {
-        auto* action = new QAction(owner); // owned by `owner`
-        action->setShortcuts(keys);
-        action->setShortcutContext(context);
-        owner->addAction(action);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    // Undo and redo as every editor has them.
-    add(Editor, Qt::WidgetShortcut, {QKeySequence(QStringLiteral("Ctrl+Z"))}, &TfrmMain::btnUndoClick);
-    add(Editor, Qt::WidgetShortcut, {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))},
-        &TfrmMain::btnRedoClick);
-    // The toolbar's commands that are reached by key anywhere in the window.
-    add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("Ctrl+F"))}, &TfrmMain::btnFindClick);
-    add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("F3"))}, &TfrmMain::FindNextClick);
-    add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("Ctrl+P"))}, &TfrmMain::ToolButton13Click);
-    add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("Ctrl+Shift+F"))}, &TfrmMain::btnDBSearchClick);
-    add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("Ctrl+Shift+D"))}, &TfrmMain::btnOnThisDayClick);
-    add(this, Qt::WindowShortcut, {QKeySequence(QStringLiteral("Ctrl+Shift+T"))}, &TfrmMain::btnStatisticsClick);
+    // Shown when the menu opens on a picture.
+    PictureSize1 = PopupMenu1->AddSubMenu(QStringLiteral("Picture Size"));
+    const std::pair<const char*, PictureSize> sizes[] = {{"25 %", PictureSize::Quarter}, {"50 %", PictureSize::Half},
+                                                         {"100 %", PictureSize::Whole}, {"Fit to Page", PictureSize::FitToPage}};
+    for (const auto& [caption, size] : sizes)
+        connect(PictureSize1->AddItem(QString::fromUtf8(caption)), &QAction::triggered, this,
+                [this, size = size] { PictureSizeClick(size); });
 }
 
 void TfrmMain::LayoutPanels()
@@ -406,9 +402,12 @@ void TfrmMain::setVisible(bool visible)
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
         QWidget::setVisible(true);
-        // The start size is the outer size, frame included, once the frame is known.
+        // The start size is the outer size, frame included, once the frame is known; a
+        // window that was closed elsewhere comes back there.
         const QSize frame = frameGeometry().size() - size();
         resize(770 - frame.width(), 565 - frame.height());
+        if (const auto placement = ReadWindowPlacement(FontSettingsPath()))
+            Place(*this, *placement);
         // Over the journal it speaks of, once the password prompt has gone.
         QTimer::singleShot(0, this, &TfrmMain::ShowRecoveryNotice);
         return;
@@ -596,13 +595,18 @@ void TfrmMain::LoadFontSettings()
     header.setFamily(settings.name);
     RbPanel1->setFont(header);
     headerCharset_ = settings.charset;
-    frmSettings->chkSkip->SetChecked(settings.skip);
+    // The switch is read once: after that it is as the user set it, also before the close
+    // has written it.
+    if (!fontSettingsLoaded_)
+        frmSettings->chkSkip->SetChecked(settings.skip);
     fontSettingsLoaded_ = true;
 }
 
 void TfrmMain::SaveFontSettings()
 {
     WriteFontSettings(FontSettingsPath(), {RbPanel1->font().family(), headerCharset_, frmSettings->chkSkip->Checked()});
+    if (isVisible())
+        WriteWindowPlacement(FontSettingsPath(), PlacementOf(*this));
 }
 
 // ---------------------------------------------------------------------------
@@ -610,8 +614,9 @@ void TfrmMain::SaveFontSettings()
 
 void TfrmMain::NavigateFrame(Move move)
 {
-    if (move == Move::Calendar)
-        frmCalendar->exec();
+    // Escape closes the calendar without moving to the day clicked in it.
+    if (move == Move::Calendar && frmCalendar->exec() != QDialog::Accepted)
+        return;
     WaitCursor wait;
     QString failure;
     try {
@@ -670,11 +675,12 @@ double TfrmMain::FindPreviousEntryDate()
         const std::vector<double> dates = ReadableEntryDates(tblJournal, journalFields);
         if (dates.empty() || dates.front() > D)
             return D;
-        if (dates.back() < D)
-            return dates.back();
+        // The latest entry overall when it is before D, else the latest on or before D; an
+        // emptied day is none.
         for (auto it = std::upper_bound(dates.begin(), dates.end(), D); it != dates.begin();) {
             --it;
-            if (WholeDaysApart(D, *it))
+            const bool latest = it + 1 == dates.end() && *it < D;
+            if ((latest || WholeDaysApart(D, *it)) && HoldsEntry(tblJournal, journalFields, *it))
                 return *it;
         }
         return D;
@@ -689,13 +695,13 @@ double TfrmMain::FindNextEntryDate()
     try {
         const double D = CurrentDate();
         const std::vector<double> dates = ReadableEntryDates(tblJournal, journalFields);
-        if (dates.empty())
-            return D;
-        if (dates.front() > D)
-            return dates.front();
-        for (auto it = std::lower_bound(dates.begin(), dates.end(), D); it != dates.end(); ++it)
-            if (WholeDaysApart(*it, D))
+        // The earliest entry overall when it is after D, else the earliest on or after D; an
+        // emptied day is none.
+        for (auto it = std::lower_bound(dates.begin(), dates.end(), D); it != dates.end(); ++it) {
+            const bool earliest = it == dates.begin() && *it > D;
+            if ((earliest || WholeDaysApart(*it, D)) && HoldsEntry(tblJournal, journalFields, *it))
                 return *it;
+        }
         return D;
     } catch (const std::exception& e) {
         ShowError(this, What(e));
@@ -764,9 +770,22 @@ void TfrmMain::btnHeaderFontClick()
 void TfrmMain::EditorMouseDown(Qt::MouseButton button, const QPoint& position)
 {
     if (button == Qt::RightButton) {
+        menuPicture_ = Editor->PictureAt(position);
+        PictureSize1->menuAction()->setVisible(menuPicture_ >= 0);
         spelling_->PrepareMenu(*PopupMenu1, position);
         PopupMenu1->popup(Editor->viewport()->mapToGlobal(position));
     }
+}
+
+void TfrmMain::PictureSizeClick(PictureSize size)
+{
+    if (menuPicture_ >= 0)
+        ResizePicture(*Editor, menuPicture_, size);
+}
+
+void TfrmMain::EditorFilesDropped(const QStringList& paths)
+{
+    InsertDroppedFiles(*Editor, paths);
 }
 
 void TfrmMain::btnDBSearchClick()
@@ -1045,10 +1064,11 @@ void TfrmMain::ToolButton13Click()
             Editor->SetPageRect(PrintMarginRect(printer));
             QCoreApplication::processEvents();
             const QString title = PrintJobTitle(RbPanel1->Caption());
+            const auto heading = DayHeading(RbPanel1->Caption(), RbPanel1->font());
             if (printer.printRange() == QPrinter::Selection)
-                PrintSelection(*Editor, printer, title);
+                PrintSelection(*Editor, printer, title, heading);
             else
-                Editor->Print(printer, title);
+                Editor->Print(printer, title, heading);
         }
         WaitForPrintJob(printer);
     } catch (const std::exception& e) {

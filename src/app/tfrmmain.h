@@ -5,8 +5,10 @@
 #include "app/safekeeping.h"
 #include "app/step_progress.h"
 #include "editor/formatting.h"
+#include "editor/picture_commands.h"
 #include "editor/spelling.h"
 #include "platform/dialogs.h"
+#include "platform/pictures/picture.h"
 #include "platform/richedit/find_dialog.h"
 #include "platform/richedit/richedit.h"
 #include "storage/memtable.h"
@@ -70,6 +72,7 @@ public:
     TStyledMenu* PopupMenu1;
     QAction *Cut1, *Copy1, *Paste1, *SelectAll1, *ClearSelection1, *ClearAll1, *Bold1, *Italic1, *Underline1;
     TStyledMenu* Formatting1;
+    TStyledMenu* PictureSize1; // on a picture
 
     // The standard dialogs the window carries for the editor's commands; they open through
     // the dialog seam.
@@ -82,12 +85,14 @@ public:
                                   QStringLiteral("rtf"), false, true, false};
     FileDialogOptions OpenPictureDialog1{
         QString(),
-        {{QStringLiteral("All"), {QStringLiteral("*.gif"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp"),
+        {{QStringLiteral("All Pictures"), PictureFilePatterns()},
+         {QStringLiteral("All"), {QStringLiteral("*.gif"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp"),
                                   QStringLiteral("*.emf"), QStringLiteral("*.wmf")}},
          {QStringLiteral("CompuServe GIF Image"), {QStringLiteral("*.gif")}},
          {QStringLiteral("JPEG Image File"), {QStringLiteral("*.jpg")}},
          {QStringLiteral("JPEG Image File"), {QStringLiteral("*.jpeg")}},
          {QStringLiteral("Bitmaps"), {QStringLiteral("*.bmp")}},
+         {QStringLiteral("PNG Image"), {QStringLiteral("*.png")}},
          {QStringLiteral("Enhanced Metafiles"), {QStringLiteral("*.emf")}},
          {QStringLiteral("Metafiles"), {QStringLiteral("*.wmf")}}},
         0, QString(), true, false, true};
@@ -193,6 +198,8 @@ public:
     // F3: the next match of the find dialog's text.
     void FindNextClick();
     void EditorURLClick(const QString& text, Qt::MouseButton button, const QString& shown);
+    void EditorFilesDropped(const QStringList& paths);
+    void PictureSizeClick(PictureSize size);
 
     // The printer of the Print command, kept for the run so that the print dialog opens
     // with the range confirmed last.
@@ -224,12 +231,12 @@ private:
     TRbButton* AddBarButton(int x, int width, const QString& caption, const QString& picture, int spacing,
                             void (TfrmMain::*handler)());
     void FocusWindowChanged(QWindow* window);
-    void BuildShortcuts();
     void StyleClick(QToolButton* button, FontStyle flag);
     void AlignmentClick(QToolButton* clicked);
     void ColourClick(ColourAttribute attribute);
 
     std::optional<double> currentDate_;
+    int menuPicture_ = -1; // the picture the popup menu opened on
     bool loginPassed_ = false;
     int headerCharset_ = 1;
     bool shownOnce_ = false;

@@ -100,15 +100,16 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
     btnCancel = MakeButton(RbPanel8, QRect(125, 346, 75, 25), QStringLiteral("Cancel"), QStringLiteral(":/buttons/cancel"));
     connect(btnCancel, &TRbButton::OnClick, this, &TfrmSettings::btnCancelClick);
 
+    // Down the window as the controls stand, the buttons last of its column.
     setTabOrder(DBEdit1, FontComboBox1);
     setTabOrder(FontComboBox1, SpinEdit1);
-    setTabOrder(SpinEdit1, btnSave);
+    setTabOrder(SpinEdit1, ColorBox1);
+    setTabOrder(ColorBox1, chkSkip);
+    setTabOrder(chkSkip, btnSave);
     setTabOrder(btnSave, btnCancel);
-    setTabOrder(btnCancel, chkSkip);
-    setTabOrder(chkSkip, ColorBox1);
 
     BuildSpellingPanel();
-    setTabOrder(ColorBox1, chkSpelling);
+    setTabOrder(btnCancel, chkSpelling);
     setTabOrder(chkSpelling, cmbLanguage);
 
     FormCreate();

@@ -23,8 +23,9 @@ void PasteFromClipboard(RichEdit& editor)
 
 void ClearAll(RichEdit& editor)
 {
-    editor.Clear();
-    editor.SetModified(false);
+    // One step that Undo takes back; the emptied entry is stored at the next move.
+    editor.RemoveAll();
+    editor.SetModified(true);
 }
 
 } // namespace quill

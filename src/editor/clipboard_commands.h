@@ -13,8 +13,8 @@ void CutToClipboard(RichEdit& editor);
 void CopyToClipboard(RichEdit& editor);
 // Pastes at the caret, replacing the selection; the entry counts as modified afterwards.
 void PasteFromClipboard(RichEdit& editor);
-// Removes all text and pictures and clears the modified flag: an entry emptied this way and
-// left alone keeps the text it has stored.
+// Removes all text and pictures as one step that Undo takes back; the entry counts as
+// modified, so that the emptied entry is stored at the next move.
 void ClearAll(RichEdit& editor);
 
 } // namespace quill

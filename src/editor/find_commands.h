@@ -3,6 +3,8 @@
 // Find in the entry: the modeless find dialog, seeded from the selection, and Find Next
 // with the dialog's text and options.
 
+#include <QString>
+
 namespace quill {
 
 class RichEdit;
@@ -13,5 +15,9 @@ void OpenFind(RichEdit& editor);
 // Finds the next match of the dialog's text with its options; opens the dialog when there
 // is nothing to look for yet.
 void FindAgain(RichEdit& editor);
+// A search that finds no further match says so, once: "“word” was not found in this entry."
+void SayWhenNothingFound(RichEdit& editor);
+// The text it says.
+QString NothingFoundText(const QString& text);
 
 } // namespace quill

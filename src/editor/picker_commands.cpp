@@ -3,6 +3,7 @@
 #include "editor/clipboard_commands.h"
 #include "editor/tdllform.h"
 #include "editor/tfrmemoticons.h"
+#include "platform/clipboard.h"
 #include "platform/richedit/richedit.h"
 
 #include <QTextCursor>
@@ -15,6 +16,7 @@ void InsertFromCharacterMap(TDLLForm& map, RichEdit& editor)
 {
     TextAttributes& attributes = editor.SelAttributes();
     map.SetChosenFace(attributes.Name());
+    const KeptClipboard kept; // the characters pass through the clipboard
     if (map.exec() != mrOk)
         return;
 
@@ -36,6 +38,7 @@ void InsertFromCharacterMap(TDLLForm& map, RichEdit& editor)
 
 void InsertFromEmoticonPicker(TfrmEmoticons& picker, RichEdit& editor)
 {
+    const KeptClipboard kept; // the picture passes through the clipboard
     picker.exec();
     if (picker.EmoticonChosen)
         PasteFromClipboard(editor);

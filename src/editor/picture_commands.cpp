@@ -6,7 +6,10 @@
 #include "platform/richedit/richedit.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
+
+#include <algorithm>
 
 namespace quill {
 
@@ -34,16 +37,53 @@ QImage InsertedBitmap(const QImage& bitmap, bool transparent)
     return image;
 }
 
+QSize FitToPage(const QSize& pixels, const RichEdit& editor)
+{
+    const int widest = editor.WidestPicture();
+    if (pixels.width() <= widest || pixels.isEmpty())
+        return pixels;
+    return QSize(widest, std::max(1, static_cast<int>(static_cast<qint64>(pixels.height()) * widest / pixels.width())));
+}
+
 void InsertPictureFile(RichEdit& editor, const QString& path)
 {
     QCoreApplication::processEvents();
-    const Picture picture = Picture::LoadFromFile(path);
-    if (IsMetafile(picture.Format()) || picture.Format() == PictureFormat::Jpeg)
-        PutPictureOnClipboard(picture); // their own bytes: a photo stays a JPEG
+    const Picture picture = Picture::LoadFromFile(path).ForEntry();
+    const QSize shown = FitToPage(picture.Size(), editor);
+    const KeptClipboard kept; // the picture passes through the clipboard
+    const PictureFormat format = picture.Format();
+    if (IsMetafile(format) || format == PictureFormat::Jpeg || format == PictureFormat::Png)
+        PutPictureOnClipboard(picture, shown); // their own bytes: a photo stays a JPEG
     else
-        PutImageOnClipboard(InsertedBitmap(picture.Bitmap(), picture.Transparent()));
+        PutImageOnClipboard(InsertedBitmap(picture.Bitmap(), picture.Transparent()), shown);
     QCoreApplication::processEvents();
     PasteFromClipboard(editor);
+}
+
+void ResizePicture(RichEdit& editor, int position, PictureSize size)
+{
+    const QSize natural = editor.NaturalPictureSize(position);
+    if (natural.isEmpty())
+        return;
+    switch (size) {
+    case PictureSize::Quarter: editor.SetPictureSize(position, (natural / 4).expandedTo(QSize(1, 1))); break;
+    case PictureSize::Half: editor.SetPictureSize(position, (natural / 2).expandedTo(QSize(1, 1))); break;
+    case PictureSize::Whole: editor.SetPictureSize(position, natural); break;
+    case PictureSize::FitToPage: editor.SetPictureSize(position, FitToPage(natural, editor)); break;
+    }
+    editor.SetModified(true);
+}
+
+void InsertDroppedFiles(RichEdit& editor, const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        QFile file(path);
+        const bool picture = file.open(QIODevice::ReadOnly) && PictureFormatOf(file.read(4096)).has_value();
+        if (picture)
+            InsertPictureFile(editor, path);
+        else
+            InsertFileLink(editor, path);
+    }
 }
 
 QString FileLinkText(const QString& path)

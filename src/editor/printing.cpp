@@ -22,7 +22,25 @@ QRect PrintMarginRect(const QPrinter& printer)
     return QRect(left, top, right - left, bottom - top);
 }
 
-void PrintSelection(RichEdit& editor, QPrinter& printer, const QString& title)
+std::function<int(QPainter&, const QRect&)> DayHeading(const QString& day, const QFont& headerFont)
+{
+    QFont font = headerFont;
+    if (font.pixelSize() > 0)
+        font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
+    return [day, font](QPainter& painter, const QRect& page) {
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QRect drawn = painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, day);
+        painter.drawText(page, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, day);
+        painter.restore();
+        // The entry's text begins half a line below it.
+        return drawn.height() * 3 / 2;
+    };
+}
+
+void PrintSelection(RichEdit& editor, QPrinter& printer, const QString& title,
+                    const std::function<int(QPainter&, const QRect&)>& heading)
 {
     QPainter painter;
     BeginPrintJob(painter, printer, title);
@@ -38,12 +56,14 @@ void PrintSelection(RichEdit& editor, QPrinter& printer, const QString& title)
     } jobEnd{painter};
 
     const QRect area = PixelsToTwips(editor.PageRect(), printer.logicalDpiX(), printer.logicalDpiY());
+    const QRect firstArea = heading ? BelowHeading(area, heading(painter, editor.PageRect()), printer.logicalDpiY()) : area;
     int from = editor.SelStart();
     const int to = from + editor.SelLength();
+    const int first = from;
     QCoreApplication::processEvents();
     try {
         while (from < to) {
-            const int next = editor.FormatRange(&painter, area, from, to);
+            const int next = editor.FormatRange(&painter, from == first ? firstArea : area, from, to);
             if (next < 0 || next >= to || next <= from)
                 break;
             printer.newPage();

@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <cstdio>
 
@@ -122,6 +124,33 @@ QString RunFileDialog(QWidget* parent, const FileDialogOptions& options, QFileDi
 
 bool g_unattended = false;
 
+// A box opens centred on the window it speaks for, whatever the window manager would choose.
+// It takes its size as it is shown (its text wrapped then), so it is centred again at each
+// new size, before the window system shows it.
+class CentredOn final : public QObject {
+public:
+    CentredOn(QMessageBox& box, const QWidget& over) : QObject(&box), over_(over.window()) { box.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && over_ && over_->isVisible()) {
+            const QSize size = static_cast<QResizeEvent*>(event)->size();
+            static_cast<QWidget*>(watched)->move(over_->frameGeometry().center() -
+                                                 QPoint(size.width() / 2, size.height() / 2));
+        }
+        return false;
+    }
+
+private:
+    QPointer<const QWidget> over_;
+};
+
+void CentreOn(QMessageBox& box, const QWidget* parent)
+{
+    if (parent)
+        new CentredOn(box, *parent); // owned by the box
+}
+
 void WriteToStandardError(const QString& title, const QString& text)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
@@ -137,6 +166,7 @@ public:
         }
         QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information, title, text,
                         QMessageBox::Ok, parent);
+        CentreOn(box, parent);
         box.exec();
     }
 
@@ -156,6 +186,7 @@ public:
         }
         box.setDefaultButton(qobject_cast<QPushButton*>(pushButtons.constFirst()));
         box.setEscapeButton(pushButtons.constLast());
+        CentreOn(box, parent);
         box.exec();
         const qsizetype pressed = pushButtons.indexOf(box.clickedButton());
         return static_cast<int>(pressed < 0 ? buttons.size() - 1 : pressed);

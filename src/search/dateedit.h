@@ -9,15 +9,17 @@ namespace quill {
 
 // A date field: a text box with a button that drops down a month calendar. It shows its
 // date in the regional short date format and also reads a typed four-digit year where that
-// format has two. Its text may hold anything while it is edited; a text that is no date
-// reads as today and becomes today's date when the field is left.
+// format has two, and a whole date typed over it as people write one ("1 Jan 2006",
+// "2006-01-01", the region's long format). Its text may hold anything while it is edited; a
+// text that is no date reads as the field's last date and gives it back when the field is
+// left.
 class TDateEdit : public QDateEdit {
     Q_OBJECT
 
 public:
     explicit TDateEdit(QWidget* parent = nullptr);
 
-    // The date the text shows, or today.
+    // The date the text shows, or the last date it showed.
     QDate Date() const;
     // Rewrites the text.
     void SetDate(const QDate& date);
@@ -37,6 +39,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
     QDateTime dateTimeFromText(const QString& text) const override;
@@ -46,6 +49,7 @@ private:
 
     QString shownText_; // as last told
     bool typing_ = false; // keys are being typed into the text
+    bool freeTyping_ = false; // a whole date is being typed over the text
 };
 
 } // namespace quill

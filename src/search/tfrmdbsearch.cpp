@@ -90,9 +90,9 @@ private:
 
 } // namespace
 
+// A tool window of the main window: above Quillmere's own windows, not above other programs'.
 TfrmDBSearch::TfrmDBSearch(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Full Database Text Search"));
     setFixedSize(307, 445);
@@ -176,12 +176,25 @@ void TfrmDBSearch::BuildResults()
     ListBox1->setItemDelegate(new ResultRowDelegate(*this, ListBox1)); // owned by the list box
     ListBox1->setToolTip(kListHint);
     ListBox1->viewport()->installEventFilter(this);
+    ListBox1->installEventFilter(this);
+
+    // Over the list when a run found nothing.
+    lblNothingFound = new QLabel(GroupBox2);
+    lblNothingFound->setGeometry(24, 40, 209, 73);
+    lblNothingFound->setFont(Arial13());
+    lblNothingFound->setWordWrap(true);
+    lblNothingFound->setAlignment(Qt::AlignCenter);
+    lblNothingFound->setStyleSheet(QStringLiteral("color: black; background: white;"));
+    lblNothingFound->hide();
 }
 
 TfrmDBSearch::~TfrmDBSearch()
 {
     delete run_; // its workers stop before the fields it reads go
     run_ = nullptr;
+    // A date field losing the focus as the window goes tells of its text; no one listens now.
+    DateEdit1->disconnect(this);
+    DateEdit2->disconnect(this);
     if (frmDBSearch == this)
         frmDBSearch = nullptr;
 }
@@ -208,10 +221,27 @@ void TfrmDBSearch::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void TfrmDBSearch::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        btnCloseClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool TfrmDBSearch::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtText && event->type() == QEvent::KeyPress)
         return edtTextKeyDown(static_cast<QKeyEvent*>(event)->key());
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
+        // Enter opens the selected day, as a double click does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ListBox1DblClick();
+            return true;
+        }
+    }
     if (watched == ListBox1->viewport()) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             ListBox1DblClick();
@@ -233,9 +263,11 @@ bool TfrmDBSearch::eventFilter(QObject* watched, QEvent* event)
 void TfrmDBSearch::FormShow()
 {
     StopRun(); // a window hidden by other means than closing may still run one
-    DateEdit1->SetDate(QDate::currentDate());
+    // A search covers the whole journal unless the user narrows it.
+    DateEdit1->SetDate(FirstDay());
     DateEdit2->SetDate(QDate::currentDate());
     ListBox1->clear();
+    lblNothingFound->hide();
     edtText->clear();
     btnStop->setEnabled(false);
     btnSearch->setEnabled(true);
@@ -257,6 +289,7 @@ void TfrmDBSearch::btnSearchClick()
     run_ = nullptr;
     runText_ = edtText->text();
     inRun_ = true;
+    lblNothingFound->hide();
     QCoreApplication::processEvents();
 
     run_ = new SearchRun(
@@ -290,6 +323,8 @@ void TfrmDBSearch::RunFinished()
     ListBox1->clear();
     if (!Results->IsEmpty())
         ShowResults();
+    else
+        ShowNothingFound();
     inRun_ = false;
     btnStop->setEnabled(false);
     btnSearch->setEnabled(true);
@@ -308,6 +343,21 @@ void TfrmDBSearch::ShowResults()
     rows.reserve(Results->Count());
     Results->ForEach([&rows](double date) { rows.append(FormatLongDay(date)); });
     ListBox1->addItems(rows);
+}
+
+void TfrmDBSearch::ShowNothingFound()
+{
+    lblNothingFound->setText(QStringLiteral("No entry contains \u201c%1\u201d.").arg(resultsText_));
+    lblNothingFound->show();
+}
+
+QDate TfrmDBSearch::FirstDay() const
+{
+    if (!journal_.table || !journal_.table->Active())
+        return QDate::currentDate();
+    JournalWalk walk(journal_);
+    walk.Start();
+    return walk.AtEnd() ? QDate::currentDate() : ToQDate(walk.Date());
 }
 
 void TfrmDBSearch::ShowProgress(double examining)

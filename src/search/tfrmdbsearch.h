@@ -50,6 +50,7 @@ public:
     QLabel* lblProgress; // the date being examined during a run; empty otherwise
     QGroupBox* GroupBox2;
     QListWidget* ListBox1;
+    QLabel* lblNothingFound; // "No entry contains “text”." after a run that found nothing
     TRbButton* btnClose;
 
     // The dates found by the latest run that ended without failure, or none.
@@ -83,6 +84,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -91,6 +93,9 @@ private:
     void BuildResults();
     void RunFinished();
     void ShowResults();
+    void ShowNothingFound();
+    // The journal's first day, or today when it has none.
+    QDate FirstDay() const;
     void ShowProgress(double examining);
     void StopRun();
 

@@ -327,7 +327,7 @@ QImage TRbButton::RenderImage()
         const QPoint at = GlyphPosition(T, QSize(G.Width(), G.Height()), text, captionShown);
         G.Draw(working, at.x(), at.y());
     }
-    if (hasFocus() && showFocusRect_)
+    if (hasFocus() && (showFocusRect_ || KeyboardFocus()))
         DrawFocusRect(working, R.adjusted(2, 2, -2, -2));
     return working;
 }

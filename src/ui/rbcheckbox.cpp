@@ -161,7 +161,7 @@ QImage TRbCheckBox::RenderImage()
         FillBitmap(canvas, QRect(0, 0, 1, H), borderLinesColor_);
     if (borderLines_ & blRight)
         FillBitmap(canvas, QRect(W - 1, 0, 1, H), borderLinesColor_);
-    if (hasFocus() && showFocusRect_)
+    if (hasFocus() && (showFocusRect_ || KeyboardFocus()))
         DrawFocusRect(canvas, canvas.rect());
     return canvas;
 }

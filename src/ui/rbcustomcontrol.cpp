@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QTimerEvent>
 
@@ -117,6 +118,15 @@ void TRbCustomControl::SetRbStyleManager(TRbStyleManager* manager)
 QString TRbCustomControl::About() const
 {
     return QStringLiteral("Quillmere styled controls");
+}
+
+void TRbCustomControl::focusInEvent(QFocusEvent* event)
+{
+    // Coming back with its window keeps how the focus came.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                         event->reason() == Qt::ShortcutFocusReason;
+    QWidget::focusInEvent(event);
 }
 
 void TRbCustomControl::NotifyFocusChanged(QWidget* window)

@@ -70,6 +70,9 @@ public:
     // Tells every styled control of the window that the focus moved, so that each repaints
     // its focus look.
     static void NotifyFocusChanged(QWidget* window);
+    // The control has the focus and got it from the keyboard (Tab, a shortcut): it draws a
+    // focus frame then, whatever its ShowFocusRect says, so that the keyboard's place shows.
+    bool KeyboardFocus() const { return hasFocus() && keyboardFocus_; }
 
 Q_SIGNALS:
     void OnClick();
@@ -124,6 +127,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     friend class TRbControlColors;
@@ -149,6 +153,7 @@ private:
     bool hot_ = false;
     bool pressed_ = false;
     bool clicked_ = false;
+    bool keyboardFocus_ = false;
     QMetaObject::Connection focusConnection_;
 };
 

@@ -1,6 +1,7 @@
 // The calendar window shows in bold the days that have an entry, for the month in view.
 #include "app_fixture.h"
 
+#include <QLabel>
 #include <QToolButton>
 #include <QtTest>
 
@@ -81,6 +82,34 @@ private Q_SLOTS:
         });
         QTest::mouseClick(frmMain->btnCalendar, Qt::LeftButton);
         QCOMPARE(bold, (QList<QDate>{QDate(2024, 3, 3), QDate(2024, 3, 14)}));
+        run.finish();
+    }
+
+    // Escape closes the calendar without moving to the day clicked in it; OK moves there.
+    // Its hint is not cut off.
+    void escapeKeepsTheDay()
+    {
+        ProgramRun run;
+        run.start();
+        frmMain->ShowDate(FromQDate(QDate(2024, 3, 14)));
+        for (const bool escape : {true, false}) {
+            WhenModal<TfrmCalendar>([escape](TfrmCalendar* calendar) {
+                calendar->MonthCalendar1->setSelectedDate(QDate(2024, 3, 20));
+                calendar->MonthCalendar1Click();
+                if (escape)
+                    QTest::keyClick(calendar, Qt::Key_Escape);
+                else
+                    QTest::mouseClick(calendar->btnOK, Qt::LeftButton);
+            });
+            QTest::mouseClick(frmMain->btnCalendar, Qt::LeftButton);
+            QCOMPARE(ToQDate(frmMain->CurrentDate()), escape ? QDate(2024, 3, 14) : QDate(2024, 3, 20));
+        }
+        const QLabel* hint = frmCalendar->findChild<QLabel*>();
+        QVERIFY(hint);
+        QCOMPARE(hint->text(), QString("Select a date to enable OK button"));
+        QVERIFY(hint->width() >= hint->fontMetrics().horizontalAdvance(hint->text()));
+        QVERIFY(hint->height() >= hint->fontMetrics().height());
+        QVERIFY(frmCalendar->rect().contains(hint->geometry().translated(hint->parentWidget()->pos())));
         run.finish();
     }
 };

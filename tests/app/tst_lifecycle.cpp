@@ -49,8 +49,9 @@ private Q_SLOTS:
         run.finish();
         QVERIFY(!QFile::exists(run.path("Journal.cds")));
         QVERIFY(!QFile::exists(run.path("Settings.cds")));
-        QCOMPARE(ReadBytes(run.path("FontSettings.Ini")),
-                 QByteArray("[Font]\r\nName=Arial\r\nCharset=1\r\n\r\n[Settings]\r\nSkip=0\r\n"));
+        // The keys the earlier program wrote, as it wrote them; where the window was after them.
+        const QByteArray ini = ReadBytes(run.path("FontSettings.Ini"));
+        QVERIFY(ini.startsWith("[Font]\r\nName=Arial\r\nCharset=1\r\n\r\n[Settings]\r\nSkip=0\r\n\r\n[Window]\r\n"));
         QVERIFY(run.dialogs().boxes.empty());
     }
 
@@ -189,6 +190,27 @@ private Q_SLOTS:
         QCOMPARE(IniFile(run.path("FontSettings.Ini")).ReadString("Font", "Name", ""), QString("Georgia"));
         QCOMPARE(IniFile(run.path("FontSettings.Ini")).ReadInteger("Settings", "Skip", 0), 1);
         QVERIFY(!QFile::exists(run.path("Journal.cds")));
+    }
+
+    // After "Invalid Password." the typed text is selected, so that the next try replaces it.
+    void aRefusedPasswordIsSelected()
+    {
+        ProgramRun run;
+        WriteSettingsRow(run.path("Settings.cds"), std::string("pw"));
+        run.create();
+        bool selected = false;
+        WhenModal<TfrmLogin>([&selected](TfrmLogin* login) {
+            QTest::keyClicks(login->edtPassword, "wrong");
+            QTest::mouseClick(login->btnLogin, Qt::LeftButton);
+            selected = login->edtPassword->selectedText() == "wrong";
+            QTest::keyClicks(login->edtPassword, "pw");
+            QTest::mouseClick(login->btnLogin, Qt::LeftButton);
+        });
+        frmMain->show();
+        QVERIFY(selected);
+        QVERIFY(frmMain->LoginPassed());
+        QCOMPARE(run.dialogs().texts(), QStringList{"Invalid Password."});
+        run.finish();
     }
 
     void enterInThePasswordFieldLogsIn()

@@ -1,5 +1,6 @@
 // Moving between days: the four buttons, skipping empty days, and the search window's way in.
 #include "app_fixture.h"
+#include "support/entry_shapes.h"
 
 #include <QtTest>
 
@@ -110,8 +111,42 @@ private Q_SLOTS:
         QCOMPARE(Shown(), Day(11));
     }
 
-    // A day saved empty still counts as an entry; an untouched empty day creates no row.
-    void savedEmptyDayStopsTheSkip()
+    // An emptied day is no entry: the skipping moves pass over it and the calendar does not
+    // mark it; its row stays as it was stored.
+    void emptiedDayIsNoEntry_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("entry");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("empty lines") << "\\par\\par\\par" << false;
+        QTest::newRow("a soft line break") << "\\line" << false;
+        QTest::newRow("a space is text") << " " << true;
+        QTest::newRow("a picture alone") << "{\\pict\\pngblip\\picw4\\pich3 " + QString(kSmallPngHex) + "}" << true;
+    }
+    void emptiedDayIsNoEntry()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, entry);
+        WriteJournal(run_->path("Journal.cds"), {{Day(3), "the third"}, {Day(7), body}, {Day(10), "the tenth"}});
+        run_->start();
+        frmSettings->chkSkip->SetChecked(true);
+        frmMain->ShowDate(FromQDate(Day(10)));
+        Press(frmMain->btnPrevious);
+        QCOMPARE(Shown(), entry ? Day(7) : Day(3));
+        frmMain->ShowDate(FromQDate(Day(3)));
+        Press(frmMain->btnNext);
+        QCOMPARE(Shown(), entry ? Day(7) : Day(10));
+        frmCalendar->MonthCalendar1->setCurrentPage(2024, 3);
+        frmCalendar->MarkEntryDays();
+        QCOMPARE(frmCalendar->MonthCalendar1->dateTextFormat(Day(7)).fontWeight() == QFont::Bold, entry);
+        QCOMPARE(frmCalendar->MonthCalendar1->dateTextFormat(Day(3)).fontWeight(), int(QFont::Bold));
+        run_->finish();
+        QVERIFY(JournalTexts(run_->path("Journal.cds")).contains(Day(7)));
+    }
+
+    // Emptying a day's text stores it emptied, which is no entry, also for text typed and
+    // deleted again on a day without a row; an untouched empty day gets no row.
+    void emptyingADay()
     {
         run_->start();
         frmMain->ShowDate(FromQDate(Day(6)));
@@ -119,14 +154,21 @@ private Q_SLOTS:
         run_->type("x");
         QTest::keyClick(frmMain->Editor, Qt::Key_Backspace);
         QVERIFY(frmMain->Editor->Modified());
-        Press(frmMain->btnNext); // stores the empty 7th
+        Press(frmMain->btnNext);
+        frmMain->ShowDate(FromQDate(Day(3)));
+        QTest::keyClick(frmMain->Editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(frmMain->Editor, Qt::Key_Delete);
+        Press(frmMain->btnNext);
         frmSettings->chkSkip->SetChecked(true);
+        Press(frmMain->btnPrevious);
+        QCOMPARE(Shown(), Day(3)); // no entry on or before the 3rd any more
         frmMain->ShowDate(FromQDate(Day(10)));
         Press(frmMain->btnPrevious);
-        QCOMPARE(Shown(), Day(7));
+        QCOMPARE(Shown(), Day(9));
         run_->finish();
         const auto texts = JournalTexts(run_->path("Journal.cds"));
         QCOMPARE(texts.keys(), (QList<QDate>{Day(3), Day(7), Day(10)}));
+        QCOMPARE(texts.value(Day(3)), QString());
         QCOMPARE(texts.value(Day(7)), QString());
     }
 

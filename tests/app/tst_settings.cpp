@@ -229,24 +229,31 @@ private Q_SLOTS:
         run.finish();
     }
 
-    // Coming back from the search window reads the stored switch again.
-    void returnFromTheSearchWindowRereadsTheSwitch()
+    // The switch holds as the user set it, in a copy without FontSettings.Ini too: coming
+    // back from the search window or a modal window does not read it again, and the close
+    // writes it.
+    void theSkipSwitchStaysAsSet()
     {
         ProgramRun run;
         run.start();
+        QVERIFY(!QFile::exists(run.path("FontSettings.Ini")));
         QVERIFY(QTest::qWaitForWindowActive(frmMain));
-        frmSettings->chkSkip->SetChecked(true);
-        // Returning from a modal window reads nothing.
+        InSettings([](TfrmSettings* s) {
+            s->chkSkip->SetChecked(true);
+            QTest::mouseClick(s->btnCancel, Qt::LeftButton);
+        });
         WhenModal<TfrmCalendar>([](TfrmCalendar* calendar) { calendar->reject(); });
         QTest::mouseClick(frmMain->btnCalendar, Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowActive(frmMain));
-        QVERIFY(frmSettings->chkSkip->Checked());
         QTest::mouseClick(frmMain->btnDBSearch, Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowActive(frmDBSearch));
+        QTest::mouseClick(frmDBSearch->btnClose, Qt::LeftButton);
         frmMain->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frmMain));
-        QTRY_VERIFY(!frmSettings->chkSkip->Checked());
+        QApplication::processEvents();
+        QVERIFY(frmSettings->chkSkip->Checked());
         run.finish();
+        QCOMPARE(IniFile(run.path("FontSettings.Ini")).ReadInteger("Settings", "Skip", 0), 1);
     }
 
     // A header font change is written at once; only face and character set survive.

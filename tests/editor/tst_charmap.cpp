@@ -141,7 +141,7 @@ private Q_SLOTS:
             Perform(map, {"Insert"});
         });
         QCOMPARE(Editor()->Text(), QString("Aone word two serif ghost"));
-        QCOMPARE(Clipboard(), QString("A"));
+        QCOMPARE(Clipboard(), QString("earlier"));
     }
 
     void codeLabelAndRepeatedCells_data()
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("selected"); // the selected word; empty: the caret before "word"
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("clipboard"); // what goes in through the clipboard
         QTest::addColumn<int>("size");
         QTest::addColumn<uint>("colour");
         QTest::newRow("Insert at the caret") << "" << QStringList{"8,6", "Insert"} << "one \u20ACword two serif ghost"
@@ -222,7 +222,7 @@ private Q_SLOTS:
         Select(PositionOf("word"), selected.isEmpty() ? 0 : int(selected.size()));
         UseCharacterMap(steps);
         QCOMPARE(Editor()->Text(), text);
-        QCOMPARE(Clipboard(), clipboard);
+        QCOMPARE(Clipboard(), QString("earlier")); // the characters passed through it
         QVERIFY(Editor()->Modified());
         QCOMPARE(frmMain->focusWidget(), static_cast<QWidget*>(Editor()));
         const int start = PositionOf("one ") + 4;

@@ -75,7 +75,8 @@ private Q_SLOTS:
         });
         Click(ToolButton("ToolButton13"));
         QVERIFY2(run.dialogs().boxes.empty(), qPrintable(run.dialogs().texts().join('\n')));
-        const QString title = "My Journal Entry For " + frmMain->RbPanel1->Caption();
+        const QString day = frmMain->RbPanel1->Caption();
+        const QString title = "My Journal Entry For " + day;
         run.finish();
 
         const ScriptResult waited = Server({"wait", state_.path()});
@@ -93,7 +94,8 @@ private Q_SLOTS:
         QProcess text;
         text.start("pdftotext", {QDir(out_).filePath(pdfs[0]), "-"});
         QVERIFY(text.waitForFinished(30000));
-        QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()).simplified(), QString("avo Charlie Del"));
+        // The day the page is of, then the selected text.
+        QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()).simplified(), day + " avo Charlie Del");
     }
 
 private:

@@ -3,6 +3,7 @@
 // and the toolbar following the caret.
 #include "editor_fixture.h"
 
+#include "app/entry_days.h"
 #include "editor/formatting.h"
 #include "search/tfrmdbsearch.h"
 
@@ -381,37 +382,39 @@ private Q_SLOTS:
         QCOMPARE(StyleAt(0), FontStyles(fsBold));
         frmMain->ClearAll1->trigger();
         QCOMPARE(Editor()->TextLength(), 0);
-        QVERIFY(!Editor()->Modified());
+        QVERIFY(Editor()->Modified());
     }
 
-    void clearAllKeepsTheStoredDay()
+    // Clear All empties the entry as one step that Undo takes back, and the emptied day is
+    // stored at the next move; an emptied day is no entry, also one that had none.
+    void clearAllIsStoredAndUndone()
     {
         MemTable& journal = frmMain->tblJournal;
         frmMain->ShowDate(FromQDate(Day(3)));
         run_->type("stored words");
         frmMain->ShowDate(FromQDate(Day(4))); // stores the third
         frmMain->ShowDate(FromQDate(Day(3)));
-        QCOMPARE(Editor()->Text(), QString("stored words"));
         run_->type(" more");
-        QVERIFY(Editor()->Modified());
         frmMain->ClearAll1->trigger();
+        QCOMPARE(Editor()->TextLength(), 0);
+        QVERIFY(Editor()->Modified());
+        QVERIFY(frmMain->btnUndo->isEnabled());
+        Key(QKeySequence(QStringLiteral("Ctrl+Z")));
+        QCOMPARE(Editor()->Text(), QString(" morestored words"));
+        Click(ToolButton("btnRedo"));
+        QCOMPARE(Editor()->TextLength(), 0);
         QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
         QTest::mouseClick(frmMain->btnPrevious, Qt::LeftButton);
-        QCOMPARE(Editor()->Text(), QString("stored words"));
+        QCOMPARE(Editor()->TextLength(), 0);
+        QVERIFY(!Editor()->CanUndo());
         // A day that had no entry still has none.
         QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
         QVERIFY(!journal.FindKey(FromQDate(Day(4))));
         run_->type("brief");
         frmMain->ClearAll1->trigger();
         QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
-        QVERIFY(!journal.FindKey(FromQDate(Day(4))));
-        // Deleting everything by selection is an edit like any other, and is stored.
-        frmMain->ShowDate(FromQDate(Day(3)));
-        frmMain->SelectAll1->trigger();
-        frmMain->ClearSelection1->trigger();
-        frmMain->ShowDate(FromQDate(Day(4)));
-        frmMain->ShowDate(FromQDate(Day(3)));
-        QCOMPARE(Editor()->TextLength(), 0);
+        QVERIFY(!HoldsEntry(journal, frmMain->journalFields, FromQDate(Day(4))));
+        QVERIFY(!HoldsEntry(journal, frmMain->journalFields, FromQDate(Day(3))));
     }
 
     // ---- undo and redo --------------------------------------------------------------
@@ -511,6 +514,9 @@ private Q_SLOTS:
             QCOMPARE(Editor()->SelStart(), expected);
             QCOMPARE(Editor()->SelLength(), int(what.size()));
         }
+        // The last press found no further match, and said so once.
+        QCOMPARE(run_->dialogs().texts(), QStringList{"\u201c" + what + "\u201d was not found in this entry."});
+        QCOMPARE(run_->dialogs().boxes[0].title, QString("Information"));
         dialog->hide();
     }
 
@@ -568,10 +574,11 @@ private Q_SLOTS:
         Editor()->setFocus();
         QTest::keyClick(Editor(), Qt::Key_F3);
         QCOMPARE(Editor()->SelStart(), 13);
-        // No further match: nothing happens, no message.
+        QVERIFY(run_->dialogs().boxes.empty());
+        // No further match: the selection stays, and a message says so.
         QTest::keyClick(Editor(), Qt::Key_F3);
         QCOMPARE(Editor()->SelStart(), 13);
-        QVERIFY(run_->dialogs().boxes.empty());
+        QCOMPARE(run_->dialogs().texts(), QStringList{"\u201cfish\u201d was not found in this entry."});
         dialog->hide();
     }
 

@@ -202,11 +202,9 @@ private Q_SLOTS:
         const QImage stored = QImage::fromData(picture.bytes);
         QCOMPARE(stored.convertToFormat(QImage::Format_ARGB32),
                  TfrmEmoticons::EmoticonPicture(tag).convertToFormat(QImage::Format_ARGB32));
-        // The clipboard holds the picture afterwards; the earlier text is gone.
-        const QMimeData* clipboard = QApplication::clipboard()->mimeData();
-        QVERIFY(clipboard->hasImage());
-        QCOMPARE(qvariant_cast<QImage>(clipboard->imageData()).size(), size);
-        QVERIFY(QApplication::clipboard()->text().isEmpty());
+        // The picture passed through the clipboard, which holds again what it held.
+        QCOMPARE(QApplication::clipboard()->text(), QString("earlier"));
+        QVERIFY(!QApplication::clipboard()->mimeData()->hasImage());
     }
 
     void closeInsertsNothing_data()

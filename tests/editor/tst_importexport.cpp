@@ -1,22 +1,15 @@
-// Import and Export through the toolbar: formats by extension, plain-text mode and stream
-// mode, the dialogs' options, and failures that leave the editor and the files as they were.
+// Import and Export through the toolbar: formats by extension, text files as Linux has them,
+// an import that Undo takes back, the dialogs' options, and failures that leave the editor
+// and the files as they were.
 #include "editor_fixture.h"
 
 #include "storage/fileio.h"
+#include "support/entry_shapes.h"
 
 #include <QtTest>
 
 using namespace quill;
 using namespace quill::testing;
-
-namespace {
-
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
-} // namespace
 
 class TestImportExport : public QObject {
     Q_OBJECT
@@ -54,27 +47,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("plainMode");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("bold"); // the first character
-        QTest::newRow("rtf") << "a.rtf" << QByteArray("{\\rtf1\\ansi {\\b Bold} words\\par}") << false << "Bold words"
-                             << true;
-        QTest::newRow(".TXT is plain text") << "A.TXT" << QByteArray("{\\rtf1 \\b no}") << true << "{\\rtf1 \\b no}"
-                                            << false;
-        QTest::newRow(".doc holding rich text") << "b.doc" << QByteArray("{\\rtf1\\ansi {\\b x}y}") << false << "xy"
-                                                << true;
+        QTest::newRow("rtf") << "a.rtf" << QByteArray("{\\rtf1\\ansi {\\b Bold} words\\par}") << "Bold words" << true;
+        QTest::newRow(".TXT is plain text") << "A.TXT" << QByteArray("{\\rtf1 \\b no}") << "{\\rtf1 \\b no}" << false;
+        QTest::newRow(".doc holding rich text") << "b.doc" << QByteArray("{\\rtf1\\ansi {\\b x}y}") << "xy" << true;
         QTest::newRow(".doc holding plain text is read again as text")
-            << "c.doc" << QByteArray("just words") << false << "just words" << false;
-        QTest::newRow("UTF-8 in a .txt shows its bytes as 8-bit characters")
-            << "d.txt" << QByteArray("caf\xc3\xa9") << true << QString::fromUtf8("caf\xc3\x83\xc2\xa9") << false;
-        QTest::newRow("CR LF, LF and CR each end a paragraph")
-            << "e.txt" << QByteArray("one\r\ntwo\nthree\rfour") << true << "one\ntwo\nthree\nfour" << false;
+            << "c.doc" << QByteArray("just words") << "just words" << false;
+        QTest::newRow("UTF-8") << "d.txt" << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << "caf\u00e9 \u20ac" << false;
+        QTest::newRow("UTF-8 with its byte-order mark")
+            << "d.txt" << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9 \xe2\x82\xac") << "caf\u00e9 \u20ac" << false;
+        QTest::newRow("UTF-16 with its byte-order mark")
+            << "d.txt" << QByteArray("\xff\xfe" "c\0a\0f\0\xe9\0 \0\xac\x20", 14) << "caf\u00e9 \u20ac" << false;
+        QTest::newRow("UTF-16, big end first")
+            << "d.txt" << QByteArray("\xfe\xff" "\0c\0a\0f\0\xe9\0 \x20\xac", 14) << "caf\u00e9 \u20ac" << false;
+        QTest::newRow("windows-1252, as the bytes are no UTF-8")
+            << "d.txt" << QByteArray("caf\xe9 \x80 \x89") << "caf\u00e9 \u20ac \u2030" << false;
+        QTest::newRow("CR LF, LF and CR each end a paragraph; the last line's end ends it")
+            << "e.txt" << QByteArray("one\r\ntwo\nthree\rfour\n") << "one\ntwo\nthree\nfour" << false;
     }
     void import()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, plainMode);
         const QString path = run_->path(name);
         WriteBytes(path, bytes);
         Load(Rtf("before"));
@@ -83,8 +78,8 @@ private Q_SLOTS:
         Click(ToolButton("btnNoteBookOpen"));
         QVERIFY(run_->dialogs().boxes.empty());
         QTEST(Editor()->Text(), "text");
-        QCOMPARE(Editor()->PlainText(), plainMode);
-        QCOMPARE(Editor()->StreamMode(), plainMode ? TStreamMode() : TStreamMode(smUnicode));
+        QVERIFY(!Editor()->PlainText());
+        QCOMPARE(Editor()->StreamMode(), TStreamMode(smUnicode));
         QCOMPARE(Editor()->StreamFormat(), sfRichText);
         QCOMPARE(Editor()->SelStart(), 0);
         QTEST(bool(StyleAt(0) & fsBold), "bold");
@@ -103,18 +98,59 @@ private Q_SLOTS:
         QCOMPARE(JournalTexts(run_->path("Journal.cds")).value(today), QString("Dear diary"));
     }
 
-    void plainTextThenRichTextImport()
+    // Undo (the key and the button) brings back the entry as it was, to the byte; Redo
+    // imports again.
+    void importIsOneStepThatUndoTakesBack_data()
     {
-        WriteBytes(run_->path("a.txt"), "plain");
-        WriteBytes(run_->path("b.rtf"), "{\\rtf1\\ansi {\\i slanted}\\par}");
-        run_->dialogs().openAnswers = {run_->path("a.txt"), run_->path("b.rtf")};
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("rich text") << "in.rtf" << QByteArray("{\\rtf1\\ansi {\\i imported}\\par second\\par}");
+        QTest::newRow("a text file") << "in.txt" << QByteArray("imported\nsecond\n");
+    }
+    void importIsOneStepThatUndoTakesBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        Load(Rtf("{\\b written} {\\pict\\pngblip\\picw4\\pich3 " + std::string(kSmallPngHex) +
+                 "}\\par\\pard{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-200\\li200 listed\\par"));
+        run_->type("typed ");
+        const std::string before = Editor()->StreamOut(sfRichText);
+        WriteBytes(run_->path(name), bytes);
+        run_->dialogs().openAnswers.push_back(run_->path(name));
         Click(ToolButton("btnNoteBookOpen"));
-        QVERIFY(Editor()->PlainText());
+        QCOMPARE(Editor()->Text(), QString("imported\nsecond"));
+        const std::string imported = Editor()->StreamOut(sfRichText);
+        QVERIFY(frmMain->btnUndo->isEnabled());
+        Key(QKeySequence(QStringLiteral("Ctrl+Z")));
+        QVERIFY(Editor()->StreamOut(sfRichText) == before);
+        QVERIFY(Editor()->Modified());
+        QVERIFY(frmMain->btnRedo->isEnabled());
+        Click(ToolButton("btnRedo"));
+        QVERIFY(Editor()->StreamOut(sfRichText) == imported);
+        Click(ToolButton("btnUndo"));
+        QVERIFY(Editor()->StreamOut(sfRichText) == before);
+    }
+
+    // A text file leaves the editor as any import does: pictures, emoticons and formats keep
+    // going in, in every day after it.
+    void aTextImportLeavesEveryCommandWorking()
+    {
+        WriteBytes(run_->path("a.txt"), "plain words");
+        WriteBytes(run_->path("p.bmp"), QByteArray::fromHex("424d3a0000000000000036000000280000000100000001000000010018000000000004000000130b0000130b000000000000000000000000ff00"));
+        run_->dialogs().openAnswers = {run_->path("a.txt"), run_->path("p.bmp")};
         Click(ToolButton("btnNoteBookOpen"));
-        QVERIFY(!Editor()->PlainText());
-        QCOMPARE(Editor()->StreamMode(), TStreamMode(smUnicode));
-        QCOMPARE(Editor()->Text(), QString("slanted"));
-        QCOMPARE(StyleAt(0), FontStyles(fsItalic));
+        Select(0, 5);
+        Click(ToolButton("btnBold"));
+        QCOMPARE(StyleAt(0), FontStyles(fsBold));
+        Select(11, 0);
+        Click(frmMain->btnInsertPicture);
+        QCOMPARE(Editor()->TextLength(), 12);
+        QTest::mouseClick(frmMain->btnNext, Qt::LeftButton);
+        QTest::mouseClick(frmMain->btnPrevious, Qt::LeftButton);
+        QCOMPARE(Editor()->Text(), QString("plain words"));
+        QCOMPARE(Editor()->TextLength(), 12);
+        QCOMPARE(StyleAt(0), FontStyles(fsBold));
+        QVERIFY(run_->dialogs().boxes.empty());
     }
 
     void importThatCannotReadTheFileChangesNothing()
@@ -126,8 +162,6 @@ private Q_SLOTS:
         Click(ToolButton("btnNoteBookOpen"));
         QCOMPARE(run_->dialogs().texts(), QStringList{"Cannot open file " + missing});
         QCOMPARE(run_->dialogs().boxes[0].title, QString("Quillmere"));
-        QVERIFY(!Editor()->PlainText());
-        QCOMPARE(Editor()->StreamMode(), TStreamMode(smUnicode));
         QCOMPARE(Editor()->Text(), QString("formatted text"));
         QCOMPARE(StyleAt(0), FontStyles(fsBold));
         QVERIFY(Editor()->Modified());
@@ -149,25 +183,17 @@ private Q_SLOTS:
     void exportFormats_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("afterTxtImport");
-        QTest::addColumn<QString>("kind"); // rtf, utf16 or 8bit
-        QTest::newRow("rtf") << "out.rtf" << false << "rtf";
-        QTest::newRow("no extension is rich text") << "out" << false << "rtf";
-        QTest::newRow("another extension is rich text") << "out.doc" << false << "rtf";
-        QTest::newRow(".txt is UTF-16") << "out.txt" << false << "utf16";
-        QTest::newRow(".TXT is UTF-16") << "OUT.TXT" << false << "utf16";
-        QTest::newRow(".txt after a .txt import is 8-bit") << "out.txt" << true << "8bit";
+        QTest::addColumn<bool>("text"); // a text file, or rich text
+        QTest::newRow("rtf") << "out.rtf" << false;
+        QTest::newRow("no extension is rich text") << "out" << false;
+        QTest::newRow("another extension is rich text") << "out.doc" << false;
+        QTest::newRow(".txt is UTF-8 with LF") << "out.txt" << true;
+        QTest::newRow(".TXT too") << "OUT.TXT" << true;
     }
     void exportFormats()
     {
         QFETCH(QString, name);
-        QFETCH(bool, afterTxtImport);
-        QFETCH(QString, kind);
-        if (afterTxtImport) {
-            WriteBytes(run_->path("in.txt"), "x");
-            run_->dialogs().openAnswers.push_back(run_->path("in.txt"));
-            Click(ToolButton("btnNoteBookOpen"));
-        }
+        QFETCH(bool, text);
         Load(Rtf("caf\\'e9 {\\b au lait}\\par second"));
         Select(2, 3);
         const std::string rtf = Editor()->StreamOut(sfRichText);
@@ -176,17 +202,41 @@ private Q_SLOTS:
         Click(ToolButton("btnNoteBookSaveAs"));
         QVERIFY(run_->dialogs().boxes.empty());
         const QByteArray written = ReadBytes(path);
-        if (kind == "rtf")
-            QCOMPARE(written, QByteArray::fromStdString(rtf));
-        else if (kind == "utf16")
-            QCOMPARE(written, Utf16(QString::fromUtf8("caf\xc3\xa9 au lait\r\nsecond\r\n")));
+        if (text)
+            QCOMPARE(written, QByteArray("caf\xc3\xa9 au lait\nsecond\n"));
         else
-            QCOMPARE(written, QByteArray("caf\xe9 au lait\r\nsecond\r\n"));
+            QCOMPARE(written, QByteArray::fromStdString(rtf));
         // Export changes nothing in the editor.
         QCOMPARE(Editor()->SelStart(), 2);
         QCOMPARE(Editor()->SelLength(), 3);
         QVERIFY(!Editor()->Modified());
-        QCOMPARE(Editor()->PlainText(), afterTxtImport);
+    }
+
+    // A text exported and imported again comes back character for character.
+    void exportedTextImportsAsItWas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("accents") << QString("Caf\u00e9, na\u00efve, Stra\u00dfe, \u00c5ngstr\u00f6m");
+        QTest::newRow("CJK") << QString("\u65e5\u672c\u8a9e\u306e\u6587\u3002\u4e2d\u6587");
+        QTest::newRow("emoji") << QString("rain \U0001F327 and sun \u2600\uFE0F \U0001F600");
+        QTest::newRow("euro and per mille") << QString("12 \u20ac, 5 \u2030, \u2018quoted\u2019 \u2026");
+        QTest::newRow("empty lines") << QString("\nfirst\n\n\nlast\n");
+        QTest::newRow("tabs") << QString("a\tb\t\tc");
+    }
+    void exportedTextImportsAsItWas()
+    {
+        QFETCH(QString, text);
+        Editor()->Clear();
+        Editor()->ReplaceSelection(text);
+        QCOMPARE(Editor()->Text(), text);
+        const QString path = run_->path("round.txt");
+        run_->dialogs().saveAnswers.push_back(path);
+        Click(ToolButton("btnNoteBookSaveAs"));
+        QCOMPARE(ReadBytes(path), (text + "\n").toUtf8());
+        Load(Rtf("other"));
+        run_->dialogs().openAnswers.push_back(path);
+        Click(ToolButton("btnNoteBookOpen"));
+        QCOMPARE(Editor()->Text(), text);
     }
 
     void emptyEntryShowsNoDialog_data()

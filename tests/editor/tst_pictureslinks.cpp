@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QToolTip>
+#include <QUrl>
 #include <QtTest>
 
 using namespace quill;
@@ -64,6 +65,21 @@ QByteArray Gif(int width, int height, const std::function<int(int, int)>& index)
     }
     gif.append('\0').append(';');
     return gif;
+}
+
+// A JPEG with an EXIF segment whose orientation tag says how the picture is to be turned.
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("II*\0\x08\0\0\0", 8);       // little-endian TIFF, first directory at 8
+    exif += QByteArray("\x01\0", 2);                 // one entry
+    exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8); // orientation, SHORT, one value
+    exif += char(orientation);
+    exif += QByteArray("\0\0\0\0\0\0\0", 7);        // value padding, no next directory
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xFF);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
 QByteArray Encoded(const QImage& image, const char* format)
@@ -130,6 +146,15 @@ private Q_SLOTS:
                                        << QSize(5, 3);
         QTest::newRow("GIF as PNG") << "tiny.gif" << Gif(4, 2, [](int x, int) { return x % 3; })
                                     << int(richtext::PictureKind::Png) << QSize(4, 2);
+        QImage screenshot(30, 20, QImage::Format_ARGB32);
+        screenshot.fill(qRgba(200, 20, 20, 128));
+        QTest::newRow("PNG keeps its bytes") << "shot.png" << Encoded(screenshot, "png") << int(richtext::PictureKind::Png)
+                                             << QSize(30, 20);
+        QTest::newRow("a PNG named .bmp is read as one") << "shot.bmp" << Encoded(screenshot, "png")
+                                                         << int(richtext::PictureKind::Png) << QSize(30, 20);
+        QTest::newRow("WebP as PNG") << "leaf.webp" << Encoded(photo, "webp") << int(richtext::PictureKind::Png)
+                                     << QSize(800, 600);
+        QTest::newRow("TIFF as PNG") << "scan.tif" << Encoded(bitmap, "tiff") << int(richtext::PictureKind::Png) << QSize(5, 3);
     }
     void insertPicture()
     {
@@ -148,20 +173,221 @@ private Q_SLOTS:
         const richtext::EmbeddedPicture picture = PictureAt(7);
         QCOMPARE(int(picture.kind), kind);
         QCOMPARE(QSize(picture.width, picture.height), size);
-        QCOMPARE(richtext::ShownSizeTwips(picture).toSize(), size * 15);
-        if (picture.kind == richtext::PictureKind::Jpeg)
+        QCOMPARE(richtext::ShownSizeTwips(picture).toSize(), FitToPage(size, *Editor()) * 15);
+        if (picture.kind == richtext::PictureKind::Jpeg || bytes.startsWith("\x89PNG"))
             QCOMPARE(picture.bytes, bytes);
         QVERIFY(Editor()->Modified());
-        // The clipboard holds the inserted picture, not what it held before.
-        const QMimeData* clip = QApplication::clipboard()->mimeData();
-        QVERIFY(clip->hasImage());
-        QCOMPARE(qvariant_cast<QImage>(clip->imageData()).size(), size);
-        QVERIFY(clip->hasFormat("text/rtf"));
-        QVERIFY(QApplication::clipboard()->text().isEmpty());
-        // The dialog offered the picture files, with a preview.
+        // The picture passed through the clipboard, which holds again what it held.
+        QCOMPARE(QApplication::clipboard()->text(), QString("earlier"));
+        QVERIFY(!QApplication::clipboard()->mimeData()->hasFormat("text/rtf"));
+        // The dialog offered every picture file first, with a preview.
         const FileDialogOptions& asked = run_->dialogs().fileRequests.at(0);
-        QCOMPARE(asked.filters.size(), 7);
+        QCOMPARE(asked.filters.size(), 9);
+        QCOMPARE(asked.filters[0].name, QString("All Pictures"));
+        for (const char* pattern : {"*.png", "*.jpg", "*.gif", "*.bmp", "*.webp", "*.tif", "*.emf", "*.wmf"})
+            QVERIFY2(asked.filters[0].patterns.contains(pattern), pattern);
         QVERIFY(asked.picturePreview);
+    }
+
+    // A photo larger than 2,048 pixels is stored reduced to that, as a JPEG turned upright
+    // as its EXIF tag says; a picture wider than the text is shown as wide as the text fits,
+    // its shape kept. The file is left as it was.
+    void photosFitThePage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSize>("stored");
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        photo.fill(QColor(90, 140, 60));
+        QImage wide(1000, 200, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        QImage upright(300, 200, QImage::Format_RGB32);
+        upright.fill(Qt::white);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                upright.setPixel(x, y, qRgb(255, 0, 0)); // red at the top-left as stored
+        QTest::newRow("a camera's photo") << "camera.jpg" << Encoded(photo, "jpeg") << int(richtext::PictureKind::Jpeg)
+                                          << QSize(2048, 1536);
+        QTest::newRow("a wide PNG is kept, shown narrower") << "wide.png" << Encoded(wide, "png")
+                                                            << int(richtext::PictureKind::Png) << QSize(1000, 200);
+        QTest::newRow("a photo taken turned") << "turned.jpg" << WithOrientation(Encoded(upright, "jpeg"), 6)
+                                              << int(richtext::PictureKind::Jpeg) << QSize(200, 300);
+    }
+    void photosFitThePage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, stored);
+        WriteBytes(run_->path(name), bytes);
+        Load(Rtf(""));
+        run_->dialogs().openAnswers.push_back(run_->path(name));
+        Click(frmMain->btnInsertPicture);
+        QVERIFY2(run_->dialogs().boxes.empty(), qPrintable(run_->dialogs().texts().join('\n')));
+        const richtext::EmbeddedPicture picture = PictureAt(0);
+        QTEST(int(picture.kind), "kind");
+        QCOMPARE(QSize(picture.width, picture.height), stored);
+        const QImage image = QImage::fromData(picture.bytes);
+        QCOMPARE(image.size(), stored);
+        if (name == "turned.jpg") // the red corner is now at the top-right
+            QVERIFY(qRed(image.pixel(190, 5)) > 200 && qGreen(image.pixel(190, 5)) < 60);
+        const int widest = std::min(Editor()->TextWidth(), RichEdit::kPageTextWidth);
+        const QSize shown = (richtext::ShownSizeTwips(picture) / 15).toSize();
+        QCOMPARE(shown.width(), std::min(widest, stored.width()));
+        QVERIFY(qAbs(shown.height() - stored.height() * shown.width() / stored.width()) <= 1);
+        QCOMPARE(ReadBytes(run_->path(name)), bytes);
+        // Written and read again, the entry shows it at the same size.
+        const std::string body = Editor()->StreamOut(sfRichText);
+        QVERIFY(QByteArray::fromStdString(body).contains("\\picwgoal" + QByteArray::number(shown.width() * 15)));
+    }
+
+    // "Picture Size" in the popup menu on a picture: a quarter, half, all of its own size, or
+    // the page's width; the change is stored and Undo takes it back.
+    void pictureSizeInThePopupMenu_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("25 %") << QSize(1000, 400) << "25 %" << QSize(250, 100);
+        QTest::newRow("50 %") << QSize(1000, 400) << "50 %" << QSize(500, 200);
+        QTest::newRow("100 %") << QSize(1000, 400) << "100 %" << QSize(1000, 400);
+        QTest::newRow("Fit to Page") << QSize(1000, 400) << "Fit to Page" << QSize();
+        // Wider than the widest a picture shows (20 inches): its shape stays.
+        QTest::newRow("25 % of a very wide one") << QSize(2000, 1500) << "25 %" << QSize(500, 375);
+        QTest::newRow("100 % of a very wide one") << QSize(2000, 1500) << "100 %" << QSize(1920, 1440);
+    }
+    void pictureSizeInThePopupMenu()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QString, item);
+        QFETCH(QSize, shown);
+        QImage wide(picture, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        WriteBytes(run_->path("wide.png"), Encoded(wide, "png"));
+        Load(Rtf("see "));
+        Editor()->SetSelStart(4);
+        run_->dialogs().openAnswers.push_back(run_->path("wide.png"));
+        Click(frmMain->btnInsertPicture);
+        QApplication::processEvents();
+        const QSize inserted = (richtext::ShownSizeTwips(PictureAt(4)) / 15).toSize();
+        if (!shown.isValid())
+            shown = inserted;
+        // Over a word the menu has no such item; over the picture it has.
+        QTest::mousePress(Editor()->viewport(), Qt::RightButton, {}, Editor()->cursorRect(CursorAt(1)).center());
+        QVERIFY(!frmMain->PictureSize1->menuAction()->isVisible());
+        frmMain->PopupMenu1->close();
+        QTest::mouseRelease(Editor()->viewport(), Qt::RightButton, {}, Editor()->cursorRect(CursorAt(1)).center());
+        QTextCursor at(Editor()->document());
+        at.setPosition(4);
+        const QPoint onPicture = Editor()->cursorRect(at).topLeft() + QPoint(inserted.width() / 2, 5);
+        QTest::mousePress(Editor()->viewport(), Qt::RightButton, {}, onPicture);
+        QVERIFY(frmMain->PictureSize1->menuAction()->isVisible());
+        frmMain->PopupMenu1->close();
+        QTest::mouseRelease(Editor()->viewport(), Qt::RightButton, {}, onPicture);
+        Editor()->SetModified(false);
+        for (QAction* action : frmMain->PictureSize1->actions())
+            if (action->text() == item)
+                action->trigger();
+        QCOMPARE((richtext::ShownSizeTwips(PictureAt(4)) / 15).toSize(), shown);
+        QVERIFY(Editor()->Modified());
+        Key(QKeySequence(QStringLiteral("Ctrl+Z")));
+        QCOMPARE((richtext::ShownSizeTwips(PictureAt(4)) / 15).toSize(), inserted);
+    }
+
+    // Files dropped from a file manager: a picture goes in as Insert Picture puts it, any
+    // other file as a link to it, at the drop point; dropped text goes in as text.
+    void drops_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("text");     // dropped text, when no files
+        QTest::addColumn<QString>("expected"); // the entry's text; P for a picture
+        QTest::newRow("a picture") << QStringList{"drop.png"} << QString() << "one Ptwo";
+        QTest::newRow("another file") << QStringList{"notes.txt"} << QString() << "one file:DIR/notes.txttwo";
+        QTest::newRow("two files") << QStringList{"drop.png", "notes.txt"} << QString() << "one Pfile:DIR/notes.txttwo";
+        QTest::newRow("text") << QStringList{} << "dropped " << "one dropped two";
+    }
+    void drops()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QImage small(6, 4, QImage::Format_RGB32);
+        small.fill(Qt::blue);
+        WriteBytes(run_->path("drop.png"), Encoded(small, "png"));
+        WriteBytes(run_->path("notes.txt"), "notes");
+        Load(Rtf("one two"));
+        QApplication::processEvents();
+        auto mime = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& name : files)
+            urls << QUrl::fromLocalFile(run_->path(name));
+        if (!urls.isEmpty())
+            mime->setUrls(urls);
+        else
+            mime->setText(text);
+        const QPoint point = Editor()->cursorRect(CursorAt(4)).center();
+        QDragEnterEvent enter(point, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(Editor()->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(point, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(Editor()->viewport(), &move);
+        QDropEvent drop(point, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(Editor()->viewport(), &drop);
+        QString shown = Editor()->document()->toRawText();
+        shown.replace(QChar::ObjectReplacementCharacter, u'P');
+        expected.replace("DIR", run_->path(""));
+        expected.replace("//", "/");
+        QCOMPARE(shown, expected);
+        QCOMPARE(QApplication::clipboard()->text(), QString("earlier"));
+        QVERIFY(run_->dialogs().boxes.empty());
+    }
+
+    // What passes a picture, a character or an emoticon through the clipboard leaves it
+    // holding again what it held, every format of it.
+    void theClipboardIsTheUsers_data()
+    {
+        QTest::addColumn<QString>("held"); // text, html, image, nothing
+        QTest::newRow("text") << "text";
+        QTest::newRow("text and rich text") << "html";
+        QTest::newRow("a picture") << "image";
+        QTest::newRow("nothing") << "nothing";
+    }
+    void theClipboardIsTheUsers()
+    {
+        QFETCH(QString, held);
+        auto mime = std::make_unique<QMimeData>();
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        if (held == "text" || held == "html")
+            mime->setText("earlier words");
+        if (held == "html")
+            mime->setHtml("<b>earlier</b> words");
+        if (held == "image")
+            mime->setImageData(image);
+        if (held == "nothing")
+            QApplication::clipboard()->clear();
+        else
+            QApplication::clipboard()->setMimeData(mime.release());
+        auto snapshot = [] {
+            std::map<QString, QByteArray> formats;
+            const QMimeData* clip = QApplication::clipboard()->mimeData();
+            if (!clip)
+                return formats;
+            for (const QString& format : clip->formats())
+                formats[format] = format == "application/x-qt-image" ? QByteArray() : clip->data(format);
+            if (clip->hasImage())
+                formats["image"] = QByteArray::number(qvariant_cast<QImage>(clip->imageData()).pixel(3, 3));
+            return formats;
+        };
+        const auto before = snapshot();
+        QImage picture(6, 4, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        WriteBytes(run_->path("p.png"), Encoded(picture, "png"));
+        Load(Rtf("text"));
+        run_->dialogs().openAnswers.push_back(run_->path("p.png"));
+        Click(frmMain->btnInsertPicture);
+        QCOMPARE(Editor()->TextLength(), 5);
+        QVERIFY(snapshot() == before);
     }
 
     void transparentGifShowsTheBackground()

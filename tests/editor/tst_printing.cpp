@@ -118,15 +118,20 @@ private Q_SLOTS:
         Load(Lines(count));
         const QString pdf = print(QPrinter::AllPages);
         QCOMPARE(PageCount(pdf), 3);
-        QStringList expected;
+        const QString day = frmMain->RbPanel1->Caption();
+        QStringList expected{day};
         for (int i = 1; i <= count; ++i)
             expected << QString("Line %1").arg(i);
         QCOMPARE(PageLines(pdf), expected); // every line once, in order, across the page breaks
-        QCOMPARE(PageLines(pdf, 1).first(), QString("Line 1"));
+        // The first page begins with the day, above the entry's first line.
+        QCOMPARE(PageLines(pdf, 1).mid(0, 2), (QStringList{day, "Line 1"}));
+        QVERIFY(!PageLines(pdf, 2).contains(day));
 
-        // Every word lies inside the margins.
+        // Every word lies inside the margins, the day's in the header's font, larger.
         const QList<Word> words = Words(pdf);
-        QCOMPARE(words.size(), 2 * count);
+        QCOMPARE(words.size(), 2 * count + 3);
+        QVERIFY(words[0].box.height() > words[3].box.height() * 1.5);
+        QVERIFY(words[0].box.bottom() < words[3].box.top());
         for (const Word& w : words)
             QVERIFY2(marginsInPoints_.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box), qPrintable(w.text));
         QCOMPARE(Title(pdf), "My Journal Entry For " + frmMain->RbPanel1->Caption());
@@ -145,7 +150,7 @@ private Q_SLOTS:
         QStringList printed;
         for (const Word& w : Words(pdf))
             printed << w.text;
-        QCOMPARE(printed, words);
+        QCOMPARE(printed.mid(3), words); // behind the day
         for (const Word& w : Words(pdf))
             QVERIFY2(marginsInPoints_.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box), qPrintable(w.text));
     }
@@ -170,7 +175,8 @@ private Q_SLOTS:
         Select(start, end - start);
         const QString pdf = print(QPrinter::Selection);
         QCOMPARE(PageCount(pdf), 1);
-        QTEST(PageLines(pdf), "printed");
+        QFETCH(QStringList, printed);
+        QCOMPARE(PageLines(pdf), QStringList{frmMain->RbPanel1->Caption()} + printed);
         QCOMPARE(Title(pdf), "My Journal Entry For " + frmMain->RbPanel1->Caption());
         QCOMPARE(Editor()->SelStart(), start);
         QCOMPARE(Editor()->SelLength(), end - start);
@@ -212,7 +218,7 @@ private Q_SLOTS:
         Editor()->InsertImage(tall);
         const QString pdf = print(QPrinter::AllPages);
         QCOMPARE(PageCount(pdf), 3);
-        QCOMPARE(PageLines(pdf), (QStringList{"before", "after"}));
+        QCOMPARE(PageLines(pdf), (QStringList{frmMain->RbPanel1->Caption(), "before", "after"}));
     }
 
     void aJobThatCannotStartIsReported()

@@ -199,17 +199,97 @@ private Q_SLOTS:
         QVERIFY(run_->dialogs().boxes.empty());
     }
 
-    // A date field whose text is no date counts as today.
-    void aDateTextThatIsNoDateIsToday()
+    // A date typed over a field, whole or a section of it; a text that is no date keeps the
+    // field's last date.
+    void typedDates_data()
     {
-        const QDate today = QDate::currentDate();
-        Start({{today.addDays(-3), "walk"}, {today, "walk"}});
-        SetRange(today.addDays(-10), today);
-        frmDBSearch->DateEdit1->SetText(QStringLiteral("some day"));
-        QCOMPARE(frmDBSearch->DateEdit1->Date(), today);
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("selectYear"); // typed over the year only, else over everything
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("clickAway"); // the field is left by a click on the other, else by Tab
+        QTest::newRow("a day, a month's name and a year") << "1 Jan 2006" << false << QDate(2006, 1, 1) << false;
+        QTest::newRow("the month's full name") << "14 February 2011" << false << QDate(2011, 2, 14) << false;
+        QTest::newRow("ISO") << "2006-01-01" << false << QDate(2006, 1, 1) << false;
+        QTest::newRow("in the field's own form") << QLocale().toString(QDate(2019, 7, 4), QLocale::ShortFormat) << false
+                                                 << QDate(2019, 7, 4) << false;
+        QTest::newRow("a four-digit year over the year") << "2004" << true << QDate(2004, 3, 10) << false;
+        QTest::newRow("no date keeps the last date") << "some day" << false << QDate(2024, 3, 10) << false;
+        QTest::newRow("left by a click") << "1 Jan 2006" << false << QDate(2006, 1, 1) << true;
+        QTest::newRow("no date left by a click") << "some day" << false << QDate(2024, 3, 10) << true;
+    }
+    void typedDates()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, selectYear);
+        Start({{Day(3), "walk"}});
+        QVERIFY(QTest::qWaitForWindowActive(frmDBSearch));
+        TDateEdit* field = frmDBSearch->DateEdit1;
+        field->SetDate(Day(10));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        if (selectYear) {
+            field->setSelectedSection(QDateTimeEdit::YearSection);
+        } else {
+            field->selectAll();
+        }
+        QTest::keyClicks(field, typed);
+        QFETCH(bool, clickAway);
+        if (clickAway) {
+            frmDBSearch->DateEdit2->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(!field->hasFocus());
+        } else {
+            QTest::keyClick(field, Qt::Key_Tab);
+        }
+        QTEST(field->Date(), "date");
+        QTRY_COMPARE(field->Text(), QLocale().toString(field->Date(), field->displayFormat()));
+    }
+
+    // Shown, the search covers the whole journal: From is its first day, To today.
+    void theRangeCoversTheJournal_data()
+    {
+        QTest::addColumn<bool>("entries");
+        QTest::newRow("a journal") << true;
+        QTest::newRow("an empty journal") << false;
+    }
+    void theRangeCoversTheJournal()
+    {
+        QFETCH(bool, entries);
+        Start(entries ? Days{{Day(17), "later"}, {QDate(2003, 5, 6), "first"}} : Days{});
+        QCOMPARE(frmDBSearch->DateEdit1->Date(), entries ? QDate(2003, 5, 6) : QDate::currentDate());
+        QCOMPARE(frmDBSearch->DateEdit2->Date(), QDate::currentDate());
+    }
+
+    // A run that finds nothing says so where the results stand; the next run takes it away.
+    void aRunThatFindsNothingSaysSo()
+    {
+        Start({{Day(3), "walk"}});
+        SetRange(Day(1), Day(31));
+        TypeSearchText("zebra");
+        SearchAndWait();
+        QVERIFY(frmDBSearch->lblNothingFound->isVisible());
+        QCOMPARE(frmDBSearch->lblNothingFound->text(), QString("No entry contains \u201czebra\u201d."));
+        frmDBSearch->edtText->clear();
         TypeSearchText("walk");
         SearchAndWait();
-        QCOMPARE(Rows(), Shown({today}));
+        QVERIFY(!frmDBSearch->lblNothingFound->isVisible());
+        QCOMPARE(Rows(), Shown({Day(3)}));
+    }
+
+    // Enter on a selected result opens it as a double click does; Escape closes the window.
+    void enterOpensAndEscapeCloses()
+    {
+        Start({{Day(3), "walk"}, {Day(10), "walk"}});
+        SetRange(Day(1), Day(31));
+        TypeSearchText("walk");
+        SearchAndWait();
+        QVERIFY(frmDBSearch->ListBox1->hasFocus());
+        QTest::keyClick(frmDBSearch->ListBox1, Qt::Key_Down);
+        QTest::keyClick(frmDBSearch->ListBox1, Qt::Key_Return);
+        QCOMPARE(ToQDate(frmMain->CurrentDate()), Day(10));
+        QCOMPARE(frmMain->Editor->SelText(), QString("walk"));
+        QTest::keyClick(frmDBSearch->ListBox1, Qt::Key_Escape);
+        QVERIFY(!frmDBSearch->isVisible());
+        QVERIFY(frmDBSearch->Results == nullptr);
     }
 
     // Every change of a date field's text puts the keyboard focus in the text box.
@@ -385,7 +465,8 @@ private Q_SLOTS:
         QVERIFY(run_->dialogs().boxes.empty());
     }
 
-    // Showing the window again empties the list and the text and puts both dates on today;
+    // Showing the window again empties the list and the text and puts the dates on the
+    // journal's first day and today;
     // Close frees the results, the close box keeps them.
     void showingAgainResets_data()
     {
@@ -410,7 +491,7 @@ private Q_SLOTS:
         OpenSearchWindow();
         QVERIFY(Rows().isEmpty());
         QVERIFY(frmDBSearch->edtText->text().isEmpty());
-        QCOMPARE(frmDBSearch->DateEdit1->Date(), QDate::currentDate());
+        QCOMPARE(frmDBSearch->DateEdit1->Date(), Day(3)); // the journal's first day
         QCOMPARE(frmDBSearch->DateEdit2->Date(), QDate::currentDate());
         QVERIFY(frmDBSearch->btnSearch->isEnabled());
         QVERIFY(!frmDBSearch->btnStop->isEnabled());

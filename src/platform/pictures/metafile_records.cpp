@@ -506,11 +506,14 @@ WmfFrame CheckWindowsMetafile(QByteArrayView bytes)
             break;
     }
     result.length = result.headerAt + at;
-    if (!result.placeable && extent) {
+    if (extent) {
         // A window may run upwards or leftwards: its extent is then negative.
         const QRectF window = QRectF(origin.value_or(QPointF()), *extent).normalized();
-        if (!window.isEmpty())
-            result.box = window;
+        if (!window.isEmpty()) {
+            result.window = window;
+            if (!result.placeable)
+                result.box = window;
+        }
     }
     return result;
 }

@@ -32,6 +32,8 @@ struct WmfFrame {
     bool placeable = false; // whether a placeable header comes first
     QRectF box;             // the placeable header's box, else the window's first origin and
                             // extent; empty when the metafile gives neither
+    QRectF window;          // the window's first origin and extent, in either case; empty
+                            // when the records set none
     int unitsPerInch = 0;   // of the placeable header; 0 without one
     qint64 headerAt = 0;    // where the metafile header starts: 22 behind a placeable header
     qint64 length = 0;      // the bytes up to the end of the last record

@@ -108,11 +108,53 @@ QImage DecodeRaster(PictureFormat format, QByteArrayView bytes)
             throw PictureError("GIF encoded data is corrupt");
         return image;
     }
+    case PictureFormat::Other: {
+        QImage image = ReadWithQt(bytes, nullptr);
+        if (image.isNull())
+            throw PictureError("Bitmap image is not valid");
+        return image;
+    }
     case PictureFormat::Emf:
     case PictureFormat::Wmf:
         break;
     }
     throw PictureError("Metafile is not valid");
+}
+
+std::optional<PictureFormat> PictureFormatOf(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return PictureFormat::Jpeg;
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return PictureFormat::Png;
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return PictureFormat::Gif;
+    if (bytes.startsWith("BM") && bytes.size() >= 26)
+        return PictureFormat::Bmp;
+    for (const PictureFormat metafile : {PictureFormat::Emf, PictureFormat::Wmf})
+        if (IsValidMetafile(metafile, bytes))
+            return metafile;
+    // What Qt's plugins read that says what it is in its first bytes; formats that say
+    // little or nothing of themselves (TGA, WBMP, ICO) are known by their name only.
+    const bool webp = bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.sliced(8, 4) == "WEBP";
+    const bool tiff = bytes.startsWith("II*\0") || bytes.startsWith("MM\0*");
+    const bool mng = bytes.startsWith("\x8aMNG\r\n\x1a\n");
+    if (webp || tiff || mng || bytes.startsWith("icns"))
+        return PictureFormat::Other;
+    return std::nullopt;
+}
+
+QStringList PictureFilePatterns()
+{
+    QStringList patterns{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                         QStringLiteral("*.gif"), QStringLiteral("*.bmp")};
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        const QString pattern = QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+        if (format != "svg" && format != "svgz" && !patterns.contains(pattern))
+            patterns << pattern;
+    }
+    patterns << QStringLiteral("*.emf") << QStringLiteral("*.wmf");
+    return patterns;
 }
 
 QImage DecodeDib(QByteArrayView bytes)
@@ -232,28 +274,67 @@ void DrawPicturePlaceholder(QPainter& painter, const QRectF& rect)
     painter.restore();
 }
 
+namespace {
+
+// The kind a file's name gives it, for content that no reader knows.
+std::optional<PictureFormat> FormatOfExtension(const QString& lower)
+{
+    if (lower == u"gif")
+        return PictureFormat::Gif;
+    if (lower == u"jpg" || lower == u"jpeg")
+        return PictureFormat::Jpeg;
+    if (lower == u"bmp")
+        return PictureFormat::Bmp;
+    if (lower == u"png")
+        return PictureFormat::Png;
+    if (lower == u"emf")
+        return PictureFormat::Emf;
+    if (lower == u"wmf")
+        return PictureFormat::Wmf;
+    if (PictureFilePatterns().contains(QStringLiteral("*.") + lower))
+        return PictureFormat::Other;
+    return std::nullopt;
+}
+
+// Whether a JPEG says by its EXIF orientation that it is to be shown turned or mirrored.
+bool IsTurned(QByteArrayView jpeg)
+{
+    QByteArray copy = QByteArray::fromRawData(jpeg.data(), jpeg.size());
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    return reader.canRead() && reader.transformation() != QImageIOHandler::TransformationNone;
+}
+
+QByteArray EncodeJpeg(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+} // namespace
+
 Picture Picture::LoadFromFile(const QString& path)
 {
-    const QString extension = QFileInfo(path).suffix();
-    const QString lower = extension.toLower();
-    Picture picture;
-    if (lower == u"gif")
-        picture.format_ = PictureFormat::Gif;
-    else if (lower == u"jpg" || lower == u"jpeg")
-        picture.format_ = PictureFormat::Jpeg;
-    else if (lower == u"bmp")
-        picture.format_ = PictureFormat::Bmp;
-    else if (lower == u"emf")
-        picture.format_ = PictureFormat::Emf;
-    else if (lower == u"wmf")
-        picture.format_ = PictureFormat::Wmf;
-    else
-        throw PictureError(QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());
-
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PictureError(QStringLiteral("Cannot open file %1").arg(path).toStdString());
-    picture.bytes_ = file.readAll();
+    return FromBytes(file.readAll(), QFileInfo(path).suffix());
+}
+
+Picture Picture::FromBytes(QByteArray bytes, const QString& extension)
+{
+    Picture picture;
+    std::optional<PictureFormat> format = PictureFormatOf(bytes);
+    if (!format)
+        format = FormatOfExtension(extension.toLower());
+    if (!format)
+        throw PictureError(QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());
+    picture.format_ = *format;
+    picture.bytes_ = std::move(bytes);
     if (IsMetafile(picture.format_)) {
         if (!IsValidMetafile(picture.format_, picture.bytes_))
             throw PictureError("Metafile is not valid");
@@ -263,7 +344,43 @@ Picture Picture::LoadFromFile(const QString& path)
     }
     picture.bitmap_ = DecodeRaster(picture.format_, picture.bytes_);
     picture.transparent_ = picture.format_ == PictureFormat::Gif && picture.bitmap_.hasAlphaChannel();
+    picture.turned_ = picture.format_ == PictureFormat::Jpeg && IsTurned(picture.bytes_);
     return picture;
+}
+
+Picture Picture::ForEntry(int longestSide) const
+{
+    if (bitmap_.isNull())
+        return *this;
+    const bool large = std::max(bitmap_.width(), bitmap_.height()) > longestSide;
+    if (!large && !turned_)
+        return *this;
+    Picture kept;
+    QImage image = bitmap_;
+    if (turned_) {
+        // Qt's reader turns the photo as its EXIF orientation says.
+        QByteArray copy = QByteArray::fromRawData(bytes_.constData(), bytes_.size());
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setAutoTransform(true);
+        const QImage turned = reader.read();
+        if (!turned.isNull())
+            image = turned;
+    }
+    if (std::max(image.width(), image.height()) > longestSide)
+        image = image.scaled(longestSide, longestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    kept.transparent_ = transparent_;
+    if (format_ == PictureFormat::Jpeg) {
+        kept.format_ = PictureFormat::Jpeg;
+        kept.bytes_ = EncodeJpeg(image, 90);
+        kept.bitmap_ = DecodeJpeg(kept.bytes_);
+    } else {
+        kept.format_ = PictureFormat::Png;
+        kept.bytes_ = EncodePng(image);
+        kept.bitmap_ = image;
+    }
+    return kept;
 }
 
 QSize Picture::Size() const

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 
 class QPainter;
@@ -21,7 +23,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class PictureFormat { Png, Jpeg, Bmp, Gif, Emf, Wmf };
+// Other: a bitmap that Qt's image plugins read (WebP, TIFF, ...), kept as PNG.
+enum class PictureFormat { Png, Jpeg, Bmp, Gif, Emf, Wmf, Other };
 
 // The largest picture that is decoded or drawn: kMaxPictureSide pixels a side and
 // kMaxPicturePixels in all (a bitmap of 256 MB). A size field beyond it is refused before
@@ -36,9 +39,15 @@ void CheckPictureSize(qint64 width, qint64 height);
 // the too-large message.
 QImage DecodeJpeg(QByteArrayView bytes);
 
-// PNG, JPEG, BMP (a whole file) or GIF bytes as a bitmap; fails with the loader's message or
-// the too-large message.
+// PNG, JPEG, BMP (a whole file), GIF or another bitmap Qt reads as a bitmap; fails with the
+// loader's message or the too-large message.
 QImage DecodeRaster(PictureFormat format, QByteArrayView bytes);
+
+// The kind of picture the bytes are, by their content; nothing when no reader knows them.
+std::optional<PictureFormat> PictureFormatOf(QByteArrayView bytes);
+
+// The file name patterns of every picture file that can be inserted, "*.png" and so on.
+QStringList PictureFilePatterns();
 
 // A device-independent bitmap without its file header (a bitmap info header, the colours,
 // then the bits), as documents embed them; a null image when the bytes are not one. Fails
@@ -67,13 +76,23 @@ QSize MetafileSizeHimetric(PictureFormat format, QByteArrayView bytes);
 // with a grey frame filling `rect`.
 void DrawPicturePlaceholder(QPainter& painter, const QRectF& rect);
 
-// A picture file loaded for insertion; the decoder is chosen by the file's extension.
+// A picture file loaded for insertion. Its content decides how it is read, whatever its
+// name says (a PNG named .bmp is a PNG); a file whose content no reader knows is read as its
+// extension says, and fails as that reader fails.
 class Picture {
 public:
     // Fails with "Cannot open file %s", "Unknown picture file extension (.%s)", "Bitmap image
     // is not valid", "Metafile is not valid", "JPEG error #%d", "GIF encoded data is corrupt"
     // or the too-large message (also for a metafile whose declared size is beyond it).
     static Picture LoadFromFile(const QString& path);
+    // The same for bytes that came from elsewhere (a picture in a pasted web page).
+    static Picture FromBytes(QByteArray bytes, const QString& extension = QString());
+
+    // The picture as an entry keeps it: a bitmap larger than `longestSide` pixels on its
+    // long side reduced to it, and a photo turned as its EXIF orientation says; a photo so
+    // changed is a JPEG of quality 90, another bitmap a PNG. Anything else stays as it is.
+    static constexpr int kLongestSide = 2048;
+    Picture ForEntry(int longestSide = kLongestSide) const;
 
     PictureFormat Format() const { return format_; }
     const QByteArray& Bytes() const { return bytes_; }
@@ -89,6 +108,7 @@ private:
     QByteArray bytes_;
     QImage bitmap_;
     bool transparent_ = false;
+    bool turned_ = false; // a photo whose EXIF orientation is other than upright
 };
 
 } // namespace quill

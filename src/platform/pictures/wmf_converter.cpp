@@ -11,6 +11,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -85,10 +87,10 @@ public:
     MetafileInput(QByteArrayView bytes, const WmfFrame& frame, bool framedByWindow)
         : records_(bytes.sliced(frame.headerAt + kHeaderSize, frame.length - frame.headerAt - kHeaderSize))
     {
-        if (frame.placeable) {
+        if (framedByWindow) {
+            AppendPlaceable(frame.placeable ? frame.window : frame.box);
+        } else if (frame.placeable) {
             prefix_.append(bytes.data(), kPlaceableSize);
-        } else if (framedByWindow) {
-            AppendPlaceable(frame.box);
         }
         QByteArray header(bytes.data() + frame.headerAt, kHeaderSize);
         qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>((frame.length - frame.headerAt) / 2), header.data() + 6);
@@ -164,6 +166,55 @@ QByteArray WithoutImageScales(QByteArray svg)
     return svg;
 }
 
+// The number in an attribute of the element at [from, end): name="number".
+std::optional<std::pair<qsizetype, qsizetype>> AttributeSpan(const QByteArray& svg, qsizetype from, qsizetype end,
+                                                            const QByteArray& name)
+{
+    const QByteArray key = ' ' + name + "=\"";
+    const qsizetype at = svg.indexOf(key, from);
+    if (at < 0 || at > end)
+        return std::nullopt;
+    const qsizetype value = at + key.size();
+    const qsizetype close = svg.indexOf('"', value);
+    if (close < 0 || close > end)
+        return std::nullopt;
+    return std::make_pair(value, close - value);
+}
+
+// A window that runs upwards or leftwards has libwmf write rectangles and ellipses of
+// negative size, which an SVG reader draws not at all: they are turned around.
+QByteArray WithPositiveSizes(QByteArray svg)
+{
+    struct Sizes {
+        const char* element;
+        const char* position[2]; // moved by a negative size; none for an ellipse
+        const char* size[2];
+    };
+    static const Sizes kShapes[] = {{"<rect ", {"x", "y"}, {"width", "height"}},
+                                   {"<ellipse ", {nullptr, nullptr}, {"rx", "ry"}}};
+    for (const Sizes& shape : kShapes) {
+        for (qsizetype element = svg.indexOf(shape.element); element >= 0;
+             element = svg.indexOf(shape.element, element + 1)) {
+            for (int axis = 0; axis < 2; ++axis) {
+                const qsizetype end = svg.indexOf('>', element);
+                const auto size = AttributeSpan(svg, element, end, shape.size[axis]);
+                if (!size || !svg.mid(size->first, size->second).startsWith('-'))
+                    continue;
+                const double length = svg.mid(size->first, size->second).toDouble();
+                if (shape.position[axis]) {
+                    if (const auto position = AttributeSpan(svg, element, end, shape.position[axis])) {
+                        const double moved = svg.mid(position->first, position->second).toDouble() + length;
+                        svg.replace(position->first, position->second, QByteArray::number(moved, 'f', 6));
+                    }
+                }
+                const auto again = AttributeSpan(svg, element, svg.indexOf('>', element), shape.size[axis]);
+                svg.replace(again->first, again->second, QByteArray::number(-length, 'f', 6));
+            }
+        }
+    }
+    return svg;
+}
+
 struct ApiOwner {
     wmfAPI* api = nullptr;
     ~ApiOwner()
@@ -185,12 +236,16 @@ Canvas CanvasOf(const WmfFrame& frame, bool framedByWindow, const wmfD_Rect& dra
 {
     Canvas canvas;
     if (frame.placeable || framedByWindow) {
-        const int unitsPerInch = frame.placeable ? frame.unitsPerInch : kWindowUnitsPerInch;
-        const QRectF& box = frame.box;
-        canvas.shown.BR = {static_cast<float>(box.width() * kPointsPerInch / unitsPerInch),
-                           static_cast<float>(box.height() * kPointsPerInch / unitsPerInch)};
-        canvas.units = frame.placeable ? box.size() * 96.0 / unitsPerInch
-                                       : box.size() * (kUnitsWithoutSize / std::max(box.width(), box.height()));
+        // What libwmf is given as the box: the placeable header's, or the one made from the
+        // window (kWindowUnitsPerInch).
+        const bool made = framedByWindow;
+        const QRectF& given = made && frame.placeable ? frame.window : frame.box;
+        const int unitsPerInch = made ? kWindowUnitsPerInch : frame.unitsPerInch;
+        canvas.shown.BR = {static_cast<float>(given.width() * kPointsPerInch / unitsPerInch),
+                           static_cast<float>(given.height() * kPointsPerInch / unitsPerInch)};
+        // The picture keeps the size its own box gives it.
+        canvas.units = frame.placeable ? frame.box.size() * 96.0 / frame.unitsPerInch
+                                       : given.size() * (kUnitsWithoutSize / std::max(given.width(), given.height()));
         return canvas;
     }
     const double width = double(drawn.BR.x) - drawn.TL.x;
@@ -221,7 +276,7 @@ QByteArray Play(wmfAPI* api, const Canvas& canvas, wmfD_Rect drawn, QSize& units
     QByteArray svg;
     if (text) {
         if (played == wmf_E_None)
-            svg = WithoutImageScales(QByteArray(text, static_cast<qsizetype>(length)));
+            svg = WithPositiveSizes(WithoutImageScales(QByteArray(text, static_cast<qsizetype>(length))));
         wmf_free(api, text);
     }
     units = QSize(static_cast<int>(device->width), static_cast<int>(device->height));
@@ -233,8 +288,15 @@ QByteArray Play(wmfAPI* api, const Canvas& canvas, wmfD_Rect drawn, QSize& units
 MetafileSvg WindowsMetafileToSvg(QByteArrayView bytes, int mappingMode)
 {
     const WmfFrame frame = CheckWindowsMetafile(bytes);
-    const bool framedByWindow = !frame.placeable && (mappingMode == kIsotropic || mappingMode == kAnisotropic) &&
-                                !frame.box.isEmpty() && FitsInt16(frame.box);
+    // The window the records set is what fills the picture's frame: for a placeable
+    // metafile whose window is not its box, the window spans the box's size (libwmf would
+    // draw the window at its units inside the box: one of 600 units in a box of 1,000 came
+    // out at 60 %); for one without a box, the window is the frame when the mapping mode
+    // stretches it.
+    const bool framedByWindow = frame.placeable
+                                    ? !frame.window.isEmpty() && frame.window != frame.box && FitsInt16(frame.window)
+                                    : (mappingMode == kIsotropic || mappingMode == kAnisotropic) && !frame.box.isEmpty() &&
+                                          FitsInt16(frame.box);
     MetafileInput input(bytes, frame, framedByWindow);
 
     MemoryBudget budget;

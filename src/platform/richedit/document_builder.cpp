@@ -84,6 +84,25 @@ bool Load(QTextDocument& document, BuildOptions options, Read read)
     return ok;
 }
 
+// Reads into the cursor's document in place of what it held, recorded for undo: the
+// reading goes straight in, as copying a document read aside costs four times its reading.
+template <typename Read>
+void Replace(QTextCursor& cursor, BuildOptions options, Read read)
+{
+    QTextDocument& document = *cursor.document();
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
+    PictureObjectHandler::Register(&document);
+    rtf::Tables tables;
+    DocumentBuilder builder(cursor, tables, options);
+    read(builder, tables);
+    builder.Finish();
+    cursor.endEditBlock();
+}
+
 } // namespace
 
 DocumentBuilder::DocumentBuilder(QTextCursor cursor, const rtf::Tables& tables, BuildOptions options)
@@ -333,6 +352,27 @@ bool LoadPlainText(QTextDocument& document, std::string_view bytes, rtf::PlainEn
     return Load(document, options, [bytes, encoding](DocumentBuilder& builder, rtf::Tables&) {
         return rtf::ReadPlainText(bytes, encoding, builder);
     });
+}
+
+bool ReplaceWithRtf(QTextCursor& cursor, std::string_view bytes, BuildOptions options)
+{
+    if (!rtf::LooksLikeRtf(bytes) || !cursor.document())
+        return false;
+    Replace(cursor, options,
+            [bytes](DocumentBuilder& builder, rtf::Tables& tables) { return rtf::ReadRtf(bytes, builder, tables); });
+    return true;
+}
+
+bool ReplaceWithPlainText(QTextCursor& cursor, std::string_view bytes, rtf::PlainEncoding encoding,
+                          BuildOptions options)
+{
+    if ((encoding == rtf::PlainEncoding::Utf16 && bytes.size() % 2 != 0) || !cursor.document())
+        return false;
+    options.plain = true;
+    Replace(cursor, options, [bytes, encoding](DocumentBuilder& builder, rtf::Tables&) {
+        return rtf::ReadPlainText(bytes, encoding, builder);
+    });
+    return true;
 }
 
 bool InsertRtf(QTextCursor& cursor, std::string_view bytes, BuildOptions options)

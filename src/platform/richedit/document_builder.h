@@ -93,6 +93,13 @@ bool LoadRtf(QTextDocument& document, std::string_view bytes, BuildOptions optio
 bool LoadPlainText(QTextDocument& document, std::string_view bytes, rtf::PlainEncoding encoding,
                    BuildOptions options);
 
+// Replaces the whole content of the cursor's document as one step of its undo stack, an
+// import does; the root frame's format (the margins) stays. Returns false, leaving the
+// document as it was, when the bytes are not RTF (or not text in that encoding).
+bool ReplaceWithRtf(QTextCursor& cursor, std::string_view bytes, BuildOptions options);
+bool ReplaceWithPlainText(QTextCursor& cursor, std::string_view bytes, rtf::PlainEncoding encoding,
+                          BuildOptions options);
+
 // Inserts an RTF document at the cursor, replacing its selection, as a paste does. Returns
 // false, changing nothing, when the bytes are not RTF.
 bool InsertRtf(QTextCursor& cursor, std::string_view bytes, BuildOptions options);

@@ -104,8 +104,10 @@ bool FindDialog::FindNext()
     const int start = editor_.SelStart();
     const int found = Down() ? editor_.FindText(what, start + editor_.SelLength(), -1, options)
                              : editor_.FindText(what, start, 0, options);
-    if (found < 0)
+    if (found < 0) {
+        Q_EMIT NothingFound(what);
         return false;
+    }
     editor_.SetSelStart(found);
     editor_.SetSelLength(static_cast<int>(what.size()));
     MoveOffMatch(found, found + static_cast<int>(what.size()));

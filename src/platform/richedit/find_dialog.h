@@ -34,8 +34,11 @@ public:
     // The find-next button: searches from the end of the editor's selection towards the end
     // (down) or from its start towards the start (up); a match becomes the selection, is
     // scrolled into view, and the dialog moves off it. Returns false, changing nothing,
-    // when there is no further match.
+    // when there is no further match, and tells NothingFound.
     bool FindNext();
+
+Q_SIGNALS:
+    void NothingFound(const QString& text);
 
 private:
     void MoveOffMatch(int start, int end);

@@ -167,25 +167,29 @@ EmbeddedPicture FromMetafile(quill::PictureFormat format, const QByteArray& byte
     return picture;
 }
 
+QSizeF NativeSizeTwips(const EmbeddedPicture& picture)
+{
+    QSizeF native;
+    if (IsBitmapKind(picture.kind)) {
+        native = QSizeF(picture.width, picture.height) * kTwipsPerUnit;
+        if (native.isEmpty())
+            native = QSizeF(Decode(picture).size()) * kTwipsPerUnit;
+    } else {
+        QSizeF himetric(picture.width, picture.height);
+        if (himetric.isEmpty())
+            himetric = MetafileSizeHimetric(picture.kind == PictureKind::Emf ? PictureFormat::Emf : PictureFormat::Wmf,
+                                            picture.bytes);
+        native = himetric * (1440.0 / 2540.0);
+    }
+    return native.isEmpty() ? QSizeF(32, 32) * kTwipsPerUnit : native;
+}
+
 QSizeF ShownSizeTwips(const EmbeddedPicture& picture)
 {
     double width = picture.goalWidth;
     double height = picture.goalHeight;
     if (width <= 0 || height <= 0) {
-        QSizeF native;
-        if (IsBitmapKind(picture.kind)) {
-            native = QSizeF(picture.width, picture.height) * kTwipsPerUnit;
-            if (native.isEmpty())
-                native = QSizeF(Decode(picture).size()) * kTwipsPerUnit;
-        } else {
-            QSizeF himetric(picture.width, picture.height);
-            if (himetric.isEmpty())
-                himetric = MetafileSizeHimetric(picture.kind == PictureKind::Emf ? PictureFormat::Emf : PictureFormat::Wmf,
-                                                picture.bytes);
-            native = himetric * (1440.0 / 2540.0);
-        }
-        if (native.isEmpty())
-            native = QSizeF(32, 32) * kTwipsPerUnit;
+        const QSizeF native = NativeSizeTwips(picture);
         if (width <= 0)
             width = native.width();
         if (height <= 0)
@@ -193,7 +197,9 @@ QSizeF ShownSizeTwips(const EmbeddedPicture& picture)
     }
     width = width * picture.scaleX / 100.0;
     height = height * picture.scaleY / 100.0;
-    return QSizeF(std::clamp(width, kMinSideTwips, kMaxSideTwips), std::clamp(height, kMinSideTwips, kMaxSideTwips));
+    // A picture larger than the largest shown is made smaller with its shape kept.
+    const double over = std::max({width / kMaxSideTwips, height / kMaxSideTwips, 1.0});
+    return QSizeF(std::max(width / over, kMinSideTwips), std::max(height / over, kMinSideTwips));
 }
 
 QSizeF PictureObjectHandler::intrinsicSize(QTextDocument*, int, const QTextFormat& format)

@@ -45,7 +45,10 @@ EmbeddedPicture FromImage(const QImage& image);
 // A metafile pasted or inserted, at the size it declares.
 EmbeddedPicture FromMetafile(quill::PictureFormat format, const QByteArray& bytes);
 
-// The shown size in twips: the goal size (or the native size) times the scale.
+// The size in twips a picture has of its own: a bitmap's pixels, a metafile's declared size.
+QSizeF NativeSizeTwips(const EmbeddedPicture& picture);
+// The shown size in twips: the goal size (or the native size) times the scale, made smaller
+// with its shape kept when a side is beyond 20 inches.
 QSizeF ShownSizeTwips(const EmbeddedPicture& picture);
 
 // Draws pictures for a document's layout.

@@ -63,6 +63,30 @@ QString BodyPlainLines(std::string_view body)
 
 namespace {
 
+bool HasCharacters(QStringView text)
+{
+    for (const QChar c : text)
+        if (c != u'\n' && c != QChar(0x2028))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool BodyHasContent(std::string_view body)
+{
+    // The reading stops at the end of the first paragraph that has a character.
+    const rtf::PlainTextCheck found = [](QStringView text) { return HasCharacters(text); };
+    QString text;
+    bool stopped = false;
+    int pictures = 0;
+    if (rtf::ReadRtfPlainText(body, text, &found, &stopped, nullptr, &pictures))
+        return stopped || pictures > 0 || HasCharacters(text);
+    return HasCharacters(BodyPlainText(body));
+}
+
+namespace {
+
 char16_t Fold(char16_t c)
 {
     if (c < 0x80)

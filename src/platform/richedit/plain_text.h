@@ -43,6 +43,10 @@ QString BodyPlainText(std::string_view body);
 // only paragraph is empty.
 QString BodyPlainLines(std::string_view body);
 
+// Whether a body holds anything: a character other than line ends, or a picture. A body
+// emptied of both is no entry.
+bool BodyHasContent(std::string_view body);
+
 // Case-insensitive search for one text in many bodies, matching anywhere, also inside
 // longer words: characters compare by their simple case folding.
 class BodySearch {

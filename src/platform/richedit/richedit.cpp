@@ -2,6 +2,7 @@
 
 #include "document_builder.h"
 #include "find_dialog.h"
+#include "html_paste.h"
 #include "link_detection.h"
 #include "page_renderer.h"
 #include "picture_object.h"
@@ -35,6 +36,7 @@
 #include <QTextLayout>
 #include <QTextList>
 #include <QTimerEvent>
+#include <QUrl>
 #include <QToolTip>
 
 #include <functional>
@@ -229,6 +231,11 @@ RichEdit::RichEdit(QWidget* parent) : QTextEdit(parent)
     document()->documentLayout()->installEventFilter(this);
     // Heard after the layout has taken the change in.
     connect(document(), &QTextDocument::contentsChanged, this, &RichEdit::KeepLayingOut);
+    // A new step takes the place of a change of the whole document that was undone.
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
+        if (!loading_ && document()->availableUndoSteps() <= wholeChangeStep_)
+            wholeChangeStep_ = -1;
+    });
 }
 
 bool RichEdit::eventFilter(QObject* watched, QEvent* event)
@@ -485,6 +492,7 @@ void RichEdit::Clear()
         document()->setUndoRedoEnabled(true);
     }
     layoutWait_.reset();
+    wholeChangeStep_ = -1;
     document()->setModified(false);
     Q_EMIT OnChange();
 }
@@ -540,6 +548,7 @@ bool RichEdit::TryLoad(std::string_view bytes, TStreamFormat format, rtf::PlainE
         WatchLayout();
         return false;
     }
+    wholeChangeStep_ = -1;
     doc->setModified(false);
     // Qt's layout took the new content as a whole new document: it has laid out the first
     // screen and goes on in steps between events. A short entry is finished now, so that it
@@ -586,6 +595,85 @@ void RichEdit::LoadFromStream(MemoryStream& stream)
 void RichEdit::SaveToStream(MemoryStream& stream) const
 {
     stream.write(StreamOut(streamFormat_));
+}
+
+void RichEdit::ChangeWhole(const std::function<void()>& change)
+{
+    QTextDocument* doc = document();
+    const QSizeF page = doc->pageSize();
+    {
+        // On a null page (0 x 0; QSizeF() is -1 x -1, a page without wrapping) the layout
+        // lays nothing out when it hears of the change. The caret goes to the start inside
+        // the change's edit block, before the layout hears of it: put anywhere afterwards, it
+        // would have the layout lay out everything before it at once.
+        const QScopedValueRollback<bool> quiet(loading_, true);
+        doc->setPageSize(QSizeF(0, 0));
+        QTextCursor whole(doc);
+        whole.beginEditBlock();
+        change();
+        moveCursor(QTextCursor::Start);
+        whole.endEditBlock();
+        doc->setPageSize(page);
+    }
+    if (doc->characterCount() <= kLayOutAtOnce && doc->blockCount() <= kLayOutAtOnceBlocks) {
+        QAbstractTextDocumentLayout* layout = doc->documentLayout();
+        Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    } else if (isVisible() && !layoutWait_) {
+        layoutWait_ = std::make_unique<WaitCursor>();
+    }
+    WatchLayout();
+    Q_EMIT OnChange();
+}
+
+void RichEdit::ReplaceAll(std::string_view bytes, TStreamFormat format)
+{
+    // Read as StreamIn reads: in the format given, else in the other.
+    const bool plainFirst = format != sfRichText;
+    const rtf::PlainEncoding encoding = plainFirst ? EncodingOf(streamMode_) : rtf::PlainEncoding::Windows1252;
+    const bool plainReadable = encoding != rtf::PlainEncoding::Utf16 || bytes.size() % 2 == 0;
+    const bool asRtf = rtf::LooksLikeRtf(bytes) && (!plainFirst || !plainReadable);
+    if (!asRtf && !plainReadable)
+        throw std::runtime_error("Failed to Load Stream");
+    const BuildOptions options{false, advancedTypography_, true};
+    ChangeWhole([&] {
+        QTextCursor cursor(document());
+        if (asRtf)
+            ReplaceWithRtf(cursor, bytes, options);
+        else
+            ReplaceWithPlainText(cursor, bytes, encoding, options);
+    });
+    wholeChangeStep_ = document()->availableUndoSteps();
+}
+
+void RichEdit::RemoveAll()
+{
+    ChangeWhole([this] {
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        // As empty as a new document: no paragraph or character format of what went.
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.setBlockCharFormat(QTextCharFormat());
+        cursor.endEditBlock();
+    });
+    wholeChangeStep_ = document()->availableUndoSteps();
+}
+
+void RichEdit::Undo()
+{
+    if (wholeChangeStep_ > 0 && document()->availableUndoSteps() == wholeChangeStep_)
+        ChangeWhole([this] { undo(); });
+    else
+        undo();
+}
+
+void RichEdit::Redo()
+{
+    if (wholeChangeStep_ > 0 && document()->availableUndoSteps() == wholeChangeStep_ - 1)
+        ChangeWhole([this] { redo(); });
+    else
+        redo();
 }
 
 void RichEdit::SetPlainText(bool plain)
@@ -645,8 +733,10 @@ FindDialog* RichEdit::ExistingFindDialog() const
 
 FindDialog* RichEdit::ShowFindDialog(const QString& text)
 {
-    if (!findDialog_)
+    if (!findDialog_) {
         findDialog_ = new FindDialog(*this); // owned by this control
+        connect(findDialog_, &FindDialog::NothingFound, this, &RichEdit::OnNothingFound);
+    }
     if (!text.isEmpty())
         findDialog_->SetFindWhat(text);
     findDialog_->show();
@@ -685,17 +775,24 @@ void BeginPrintJob(QPainter& painter, QPrinter& printer, const QString& title)
         throw std::runtime_error("Printing failed: the printer cannot start the job");
 }
 
-void RichEdit::Print(QPrinter& printer, const QString& title)
+QRect BelowHeading(QRect area, int headingPixels, int dpiY)
+{
+    area.setTop(std::min(area.bottom(), area.top() + headingPixels * 1440 / dpiY));
+    return area;
+}
+
+void RichEdit::Print(QPrinter& printer, const QString& title, const PageHeading& heading)
 {
     QPainter painter;
     BeginPrintJob(painter, printer, title);
     const QRect margins = pageRect_.isEmpty() ? QRect(0, 0, printer.width(), printer.height()) : pageRect_;
     const QRect area = PixelsToTwips(margins, printer.logicalDpiX(), printer.logicalDpiY());
+    const QRect firstArea = heading ? BelowHeading(area, heading(painter, margins), printer.logicalDpiY()) : area;
     const int length = TextLength();
     FormatRangeDone();
     try {
         for (int from = 0;;) {
-            const int next = FormatRange(&painter, area, from, length);
+            const int next = FormatRange(&painter, from == 0 ? firstArea : area, from, length);
             if (next < 0 || next >= length || next <= from)
                 break;
             printer.newPage();
@@ -712,8 +809,13 @@ void RichEdit::Print(QPrinter& printer, const QString& title)
 
 // ---- clipboard ------------------------------------------------------------------------
 
-void RichEdit::InsertEmbedded(const EmbeddedPicture& picture)
+void RichEdit::InsertEmbedded(EmbeddedPicture picture, const QSize& shown)
 {
+    if (shown.isValid() && !shown.isEmpty()) {
+        picture.goalWidth = shown.width() * static_cast<int>(kTwipsPerUnit);
+        picture.goalHeight = shown.height() * static_cast<int>(kTwipsPerUnit);
+        picture.scaleX = picture.scaleY = 100;
+    }
     QTextCursor cursor = textCursor();
     cursor.insertText(QString(QChar::ObjectReplacementCharacter),
                       PictureCharFormat(picture, WithoutPicture(cursor.charFormat())));
@@ -721,28 +823,68 @@ void RichEdit::InsertEmbedded(const EmbeddedPicture& picture)
     ensureCursorVisible();
 }
 
-void RichEdit::InsertImage(const QImage& image)
+void RichEdit::InsertImage(const QImage& image, const QSize& shown)
 {
-    InsertEmbedded(FromImage(image));
+    InsertEmbedded(FromImage(image), shown);
 }
 
-void RichEdit::InsertPicture(const Picture& picture)
+void RichEdit::InsertPicture(const Picture& picture, const QSize& shown)
 {
     if (IsMetafile(picture.Format())) {
-        InsertEmbedded(FromMetafile(picture.Format(), picture.Bytes()));
-    } else if (picture.Format() == PictureFormat::Jpeg) {
-        // A photo keeps its own, smaller, bytes; its sizes are those of a bitmap.
-        EmbeddedPicture jpeg;
-        jpeg.kind = PictureKind::Jpeg;
-        jpeg.bytes = picture.Bytes();
-        jpeg.width = picture.Bitmap().width();
-        jpeg.height = picture.Bitmap().height();
-        jpeg.goalWidth = jpeg.width * static_cast<int>(kTwipsPerUnit);
-        jpeg.goalHeight = jpeg.height * static_cast<int>(kTwipsPerUnit);
-        InsertEmbedded(jpeg);
+        InsertEmbedded(FromMetafile(picture.Format(), picture.Bytes()), shown);
+    } else if (picture.Format() == PictureFormat::Jpeg || picture.Format() == PictureFormat::Png) {
+        // A photo or PNG keeps its own bytes; its sizes are those of a bitmap.
+        EmbeddedPicture kept;
+        kept.kind = picture.Format() == PictureFormat::Jpeg ? PictureKind::Jpeg : PictureKind::Png;
+        kept.bytes = picture.Bytes();
+        kept.width = picture.Bitmap().width();
+        kept.height = picture.Bitmap().height();
+        kept.goalWidth = kept.width * static_cast<int>(kTwipsPerUnit);
+        kept.goalHeight = kept.height * static_cast<int>(kTwipsPerUnit);
+        InsertEmbedded(kept, shown);
     } else {
-        InsertImage(picture.Bitmap());
+        InsertImage(picture.Bitmap(), shown);
     }
+}
+
+int RichEdit::PictureAt(const QPoint& position) const
+{
+    const int at = CharacterAt(position);
+    if (at < 0)
+        return -1;
+    QTextCursor cursor(document());
+    cursor.setPosition(at + 1);
+    return IsPicture(cursor.charFormat()) ? at : -1;
+}
+
+QSize RichEdit::NaturalPictureSize(int position) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(std::clamp(position + 1, 0, TextLength()));
+    if (position < 0 || !IsPicture(cursor.charFormat()))
+        return {};
+    return (NativeSizeTwips(PictureOf(cursor.charFormat())) / kTwipsPerUnit).toSize();
+}
+
+void RichEdit::SetPictureSize(int position, const QSize& shown)
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat format = cursor.charFormat();
+    if (!IsPicture(format) || shown.isEmpty())
+        return;
+    format.setProperty(PictureGoalWidthProperty, shown.width() * static_cast<int>(kTwipsPerUnit));
+    format.setProperty(PictureGoalHeightProperty, shown.height() * static_cast<int>(kTwipsPerUnit));
+    format.setProperty(PictureScaleXProperty, 100);
+    format.setProperty(PictureScaleYProperty, 100);
+    cursor.setCharFormat(format);
+}
+
+int RichEdit::TextWidth() const
+{
+    const QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    return std::max(1, viewport()->width() - static_cast<int>(root.leftMargin() + root.rightMargin()));
 }
 
 QMimeData* RichEdit::createMimeDataFromSelection() const
@@ -778,15 +920,35 @@ QMimeData* RichEdit::createMimeDataFromSelection() const
     return mime.release(); // the caller owns it
 }
 
+namespace {
+
+// The local files among dropped or pasted addresses, when they are all local files.
+QStringList LocalFiles(const QMimeData* source)
+{
+    QStringList paths;
+    if (!source->hasUrls())
+        return paths;
+    for (const QUrl& url : source->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace
+
 bool RichEdit::canInsertFromMimeData(const QMimeData* source) const
 {
-    if (source->hasText())
+    if (source->hasText() || !LocalFiles(source).isEmpty())
         return true;
     if (plainText_)
         return false;
     for (const char* type : kRtfMimeTypes)
         if (source->hasFormat(QString::fromLatin1(type)))
             return true;
+    if (source->hasHtml())
+        return true;
     for (const auto& [type, format] : kMetafileMimeTypes)
         if (source->hasFormat(QString::fromLatin1(type)))
             return true;
@@ -795,6 +957,12 @@ bool RichEdit::canInsertFromMimeData(const QMimeData* source) const
 
 void RichEdit::insertFromMimeData(const QMimeData* source)
 {
+    // Files from a file manager go in as the program inserts files: the caret is where they
+    // were dropped.
+    if (const QStringList files = LocalFiles(source); !files.isEmpty() && !source->hasFormat(QStringLiteral("text/rtf"))) {
+        Q_EMIT OnFilesDropped(files);
+        return;
+    }
     QTextCursor cursor = textCursor();
     if (!plainText_) {
         for (const char* type : kRtfMimeTypes) {
@@ -809,10 +977,17 @@ void RichEdit::insertFromMimeData(const QMimeData* source)
                 return;
             }
         }
+        // A web page's part, as a browser offers it, with its look.
+        if (source->hasHtml()) {
+            InsertHtml(cursor, source->html(), WidestPicture());
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            return;
+        }
         for (const auto& [type, format] : kMetafileMimeTypes) {
             const QByteArray bytes = source->data(QString::fromLatin1(type));
             if (IsValidMetafile(format, bytes)) {
-                InsertEmbedded(FromMetafile(format, bytes));
+                InsertEmbedded(FromMetafile(format, bytes), {});
                 return;
             }
         }
@@ -843,14 +1018,17 @@ void RichEdit::insertFromMimeData(const QMimeData* source)
 bool RichEdit::event(QEvent* event)
 {
     // A shortcut of an action bound to this control (Cut, Copy, Paste, Select All, Undo, ...)
-    // goes to that action, not to the text edit's own handling of the same keys.
+    // or to its window goes to that action, not to the text edit's own handling of the same
+    // keys (Ctrl+K deletes to the end of the line on Linux, for one).
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
-        for (const QAction* action : actions()) {
-            if (action->isEnabled() && action->shortcuts().contains(pressed)) {
-                event->ignore();
-                return true;
+        for (const QWidget* owner : {static_cast<const QWidget*>(this), static_cast<const QWidget*>(window())}) {
+            for (const QAction* action : owner->actions()) {
+                if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+                    event->ignore();
+                    return true;
+                }
             }
         }
     }
@@ -859,6 +1037,14 @@ bool RichEdit::event(QEvent* event)
 
 void RichEdit::keyPressEvent(QKeyEvent* event)
 {
+    // Tab types a tab; Ctrl+Tab (Ctrl+Shift+Tab) takes the focus on (back), as in other
+    // programs whose text takes tabs.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+        // The text edit's own refuses while Tab types tabs.
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
     // Tab always types a tab, also at the start of a list item.
     if (event->key() == Qt::Key_Tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
         !isReadOnly()) {

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ class RichEdit;
 QRect PixelsToTwips(const QRect& pixels, int dpiX, int dpiY);
 // Starts a print job titled `title` on `painter`; fails with the printing system's message.
 void BeginPrintJob(QPainter& painter, QPrinter& printer, const QString& title);
+// A page area in twips less a heading's height in the device's pixels at its top.
+QRect BelowHeading(QRect area, int headingPixels, int dpiY);
 
 // The character format of the editor's selection; with an empty selection, reading gives the
 // format at the caret and writing sets the format of the text typed next. Reading a mixed
@@ -164,8 +167,15 @@ public:
     // Empties the control: no text, no undo history, not modified.
     void Clear();
 
-    void Undo() { undo(); }
-    void Redo() { redo(); }
+    // Replaces the whole content by a document, as one step that Undo takes back (and Redo
+    // makes again), read as LoadFromStream reads it; fails with "Failed to Load Stream".
+    // The caret goes to the start.
+    void ReplaceAll(std::string_view bytes, TStreamFormat format);
+    // Removes the whole content, as one step that Undo takes back.
+    void RemoveAll();
+
+    void Undo();
+    void Redo();
     bool CanUndo() const;
     bool CanRedo() const;
     bool Modified() const;
@@ -197,15 +207,35 @@ public:
     int FormatRange(QPainter* painter, const QRect& area, int from, int to, bool render = true);
     // Drops the layout FormatRange keeps between pages.
     void FormatRangeDone();
+    // Draws what goes above the first page's text, inside `page` (device pixels), and
+    // returns the height it takes there.
+    using PageHeading = std::function<int(QPainter& painter, const QRect& page)>;
     // Prints the whole document as a job titled `title`, inside PageRect (or the whole
-    // printable page when it is empty). Fails with the printing system's message.
-    void Print(QPrinter& printer, const QString& title);
+    // printable page when it is empty), below `heading` on the first page. Fails with the
+    // printing system's message.
+    void Print(QPrinter& printer, const QString& title, const PageHeading& heading = {});
 
     // A picture at the caret, replacing the selection, as a paste of it does: a bitmap as
-    // PNG; a picture file as it was loaded (a JPEG keeps its bytes, a metafile its bytes and
-    // kind, drawn at the size it declares).
-    void InsertImage(const QImage& image);
-    void InsertPicture(const Picture& picture);
+    // PNG; a picture file as it was loaded (a JPEG or PNG keeps its bytes, a metafile its
+    // bytes and kind). It is shown at `shown` pixels when that is given, else at its own
+    // size (the size a metafile declares).
+    void InsertImage(const QImage& image, const QSize& shown = {});
+    void InsertPicture(const Picture& picture, const QSize& shown = {});
+
+    // The picture under a point of the viewport: its position, or -1.
+    int PictureAt(const QPoint& viewportPosition) const;
+    // The size in pixels the picture at `position` has of its own (a metafile's declared
+    // size); an empty size when there is none there.
+    QSize NaturalPictureSize(int position) const;
+    // Shows the picture at `position` at `shown` pixels, as a step that Undo takes back.
+    void SetPictureSize(int position, const QSize& shown);
+    // The width in pixels a line of text has in the control.
+    int TextWidth() const;
+    // The widest a picture is put in at: the text width of the control, and at most a
+    // page's (6.5 inches, the text width of a letter or A4 page in other programs), so that
+    // it shows whole here, on paper and in other programs.
+    static constexpr int kPageTextWidth = 624;
+    int WidestPicture() const { return std::min(TextWidth(), kPageTextWidth); }
 
     // The width of the strip at the left edge in which a click selects a line.
     static constexpr int kSelectionBarWidth = 8;
@@ -221,6 +251,10 @@ Q_SIGNALS:
     // `text` is where the link goes (a link field's target, or the address as written);
     // `shown` the text the link shows in the entry.
     void OnURLClick(const QString& text, Qt::MouseButton button, const QString& shown);
+    // Files dropped on the control (or pasted as files), at the caret where they go.
+    void OnFilesDropped(const QStringList& paths);
+    // The find dialog's search found no further match.
+    void OnNothingFound(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
@@ -249,7 +283,10 @@ private:
     };
 
     bool TryLoad(std::string_view bytes, TStreamFormat format, rtf::PlainEncoding encoding);
-    void InsertEmbedded(const richtext::EmbeddedPicture& picture);
+    // Runs a change of the whole document with the layout set aside, then has the document
+    // laid out anew, in steps: a change laid out as it is made is laid out at once.
+    void ChangeWhole(const std::function<void()>& change);
+    void InsertEmbedded(richtext::EmbeddedPicture picture, const QSize& shown);
     void PrepareDocument();
     void KeepPagesFinite();
     bool LaidOut() const;
@@ -276,6 +313,7 @@ private:
     std::unique_ptr<richtext::PageRenderer> renderer_;
     std::unique_ptr<WaitCursor> layoutWait_; // while a long entry is laid out in steps
     LinkHit pressedLink_;
+    int wholeChangeStep_ = -1; // the undo steps right after the last change of the whole document
     std::function<QString(const QString&)> linkToolTip_;
     bool loading_ = false;
     int lastAnchor_ = -1;

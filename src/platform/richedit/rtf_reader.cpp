@@ -46,7 +46,7 @@ namespace {
     X(objname) X(pgdsctbl) X(userprops) X(docvar) X(xe) X(tc) X(txe) X(ftnsep) X(ftnsepc) X(ftncn) X(aftnsep)       \
     X(aftnsepc) X(aftncn) X(pnseclvl) X(shpinst) X(shptxt) X(template) X(comment) X(nesttableprops) X(defchp)       \
     X(defpap) X(picprop) X(blipuid) X(listpicture) X(fldtype) X(formfield) X(datafield) X(pgptbl) X(protusertbl)   \
-    X(nonesttables)
+    X(nonesttables) X(upr) X(ud)
 
 enum class Word : std::uint16_t {
     Unknown,
@@ -143,6 +143,7 @@ bool IsReadDestination(Word w)
     case Word::kfldinst: case Word::kfldrslt: case Word::kresult: case Word::kobject: case Word::kshp:
     case Word::kshprslt: case Word::kpn: case Word::klisttable: case Word::klist: case Word::klistlevel:
     case Word::klistoverridetable: case Word::klistoverride: case Word::kfname: case Word::knesttableprops:
+    case Word::kud:
         return true;
     default:
         return false;
@@ -996,6 +997,10 @@ void Parser::HandleWord(Word word, bool hasParam, int param)
     case Word::kcb: chr.background = ColorAt(param); break;
     case Word::khighlight: chr.background = param == 0 ? kAutoColor : ColorAt(param); break;
     case Word::kv: st_.hidden = on != 0; break;
+    // {\upr{ANSI text}{\*\ud{Unicode text}}}: the same text twice, for readers with and
+    // without Unicode; the Unicode one is read.
+    case Word::kupr: st_.hidden = true; break;
+    case Word::kud: st_.hidden = false; break;
 
     // Paragraph format.
     case Word::kpard: para = ParaState{}; break;

@@ -377,8 +377,10 @@ void PicturesTest::loaderFailures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown extension") << QStringLiteral("p.png") << QByteArray("x")
-                                       << QStringLiteral("Unknown picture file extension (.png)");
+    QTest::newRow("unknown extension") << QStringLiteral("p.xyz") << QByteArray("x")
+                                       << QStringLiteral("Unknown picture file extension (.xyz)");
+    QTest::newRow("no PNG in a .png") << QStringLiteral("p.png") << QByteArray("x")
+                                      << QStringLiteral("Bitmap image is not valid");
     QTest::newRow("no extension") << QStringLiteral("picture") << QByteArray("x")
                                   << QStringLiteral("Unknown picture file extension (.)");
     QTest::newRow("bad bitmap") << QStringLiteral("b.bmp") << QByteArray("BM nonsense")
@@ -497,6 +499,24 @@ void PicturesTest::metafilesDrawn_data()
     stretchDib.U32(0x00CC0020).U16(0).I16(2).I16(2).I16(0).I16(0).I16(100).I16(200).I16(0).I16(0).Bytes(checker);
     QTest::newRow("wmf, bitmap") << wmf << Wmf().Window(QRect(0, 0, 200, 100)).Record(0x0F43, stretchDib).Finish() << 8
                                  << redQuarters << blueQuarters << QList<QPoint>{};
+    // The window the records set fills the frame, also in a placeable metafile whose box is
+    // another (a window of 1,000 units in a box of 2,000 was drawn at half the frame), and
+    // a window that runs upwards (libwmf's shapes of negative height were not drawn).
+    const QList<QPoint> allRed{{100, 50}, {195, 5}, {195, 95}, {100, 95}, {150, 80}};
+    QTest::newRow("wmf, placeable, a window other than its box")
+        << wmf
+        << Wmf().Window(QRect(0, 0, 1000, 500)).SolidBrush(kRed).Select(0).NullPen().Select(1).Rectangle(QRect(0, 0, 1000, 500))
+               .SolidBrush(kBlue).Select(2).Rectangle(QRect(0, 0, 100, 50)).Finish(true, QRect(0, 0, 2000, 1000), 1440)
+        << 8 << allRed << QList<QPoint>{{2, 2}, {17, 8}} << QList<QPoint>{};
+    QTest::newRow("wmf, a window running upwards")
+        << wmf
+        << Wmf().Window(QRect(0, 500, 1000, -500)).SolidBrush(kRed).Select(0).NullPen().Select(1).Rectangle(QRect(0, 0, 1000, 500))
+               .SolidBrush(kBlue).Select(2).Rectangle(QRect(0, 0, 100, 50)).Finish()
+        << 8 << QList<QPoint>{{100, 50}, {195, 5}, {195, 95}, {100, 5}} << QList<QPoint>{{2, 97}, {17, 92}} << QList<QPoint>{};
+    QTest::newRow("wmf, an ellipse in a window running upwards")
+        << wmf
+        << Wmf().Window(QRect(0, 500, 1000, -500)).SolidBrush(kRed).Select(0).NullPen().Select(1).Ellipse(QRect(0, 0, 1000, 500)).Finish()
+        << 8 << filledRed << QList<QPoint>{} << filledWhite;
     // Without MM_ISOTROPIC or MM_ANISOTROPIC the window does not frame the picture: what is drawn does.
     QTest::newRow("wmf, MM_TEXT")
         << wmf

@@ -187,6 +187,10 @@ private Q_SLOTS:
     void hugeEntryShowsWhileTheEventLoopRuns_data();
     void hugeEntryShowsWhileTheEventLoopRuns();
     void waitCursorOnlyWhileALongEntryIsLaidOut();
+    void pastedWebPagesKeepTheirLook_data();
+    void pastedWebPagesKeepTheirLook();
+    void replacingTheWholeDocumentIsOneStep_data();
+    void replacingTheWholeDocumentIsOneStep();
     void everyShapeIsLaidOutBetweenEvents_data();
     void everyShapeIsLaidOutBetweenEvents();
     void aLongParagraphStaysOneParagraph();
@@ -1223,6 +1227,134 @@ void RichEditTest::hugeEntryShowsWhileTheEventLoopRuns()
     QVERIFY(!edit.CanUndo());
     QCOMPARE(edit.SelStart(), 0);
     QCOMPARE(edit.verticalScrollBar()->value(), 0);
+}
+
+// A part of a web page pasted as a browser offers it: what RTF carries keeps its look, the
+// rest is plain text in the entry's font, and no markup shows as text. Each paragraph of
+// `checks` is "word:attributes": b bold, i italic, u underline, s struck, H larger than the
+// body, * a bullet, 1 a number, L a link, P a picture.
+void RichEditTest::pastedWebPagesKeepTheirLook_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("checks");
+    QTest::newRow("styles") << "<p>plain <b>bold</b> <i>slanted</i> <u>under</u> <s>struck</s></p>"
+                            << "plain bold slanted under struck"
+                            << QStringList{"plain:", "bold:b", "slanted:i", "under:u", "struck:s"};
+    QTest::newRow("a heading") << "<h1>Title</h1><p>body</p>" << "Title\nbody" << QStringList{"Title:bH", "body:"};
+    QTest::newRow("bullets") << "<ul><li>one</li><li>two</li></ul>" << "one\ntwo" << QStringList{"one:*", "two:*"};
+    QTest::newRow("numbers") << "<ol><li>first</li></ol><p>after</p>" << "first\nafter" << QStringList{"first:1", "after:"};
+    QTest::newRow("a link") << "<p>see <a href=\"https://example.org/\">the site</a></p>" << "see the site"
+                            << QStringList{"site:L", "see:"};
+    QTest::newRow("a picture as data") << "<p>a<img src=\"data:image/png;base64," +
+                                              QString::fromLatin1(QByteArray::fromHex(testing::kSmallPngHex).toBase64()) +
+                                              "\" width=\"40\" height=\"30\">b</p>"
+                                       << "ab" << QStringList{"a:P"};
+    QTest::newRow("a table becomes lines") << "<table><tr><td>c1</td><td>c2</td></tr></table>" << "c1\nc2"
+                                           << QStringList{"c1:", "c2:"};
+    QTest::newRow("scripts and styles show nothing") << "<style>p {color:red}</style><script>alert(1)</script><p>shown</p>"
+                                                     << "shown" << QStringList{"shown:"};
+    QTest::newRow("the page's fonts and colours go")
+        << "<p><span style=\"font-family:'Comic Sans MS';color:#ff0000;font-size:40px;background:yellow\">styled</span></p>"
+        << "styled" << QStringList{"styled:"};
+    QTest::newRow("markup in the text is text") << "<p>&lt;b&gt; &amp; a line<br>break</p>" << "<b> & a line\nbreak"
+                                                << QStringList{"line:"};
+}
+
+void RichEditTest::pastedWebPagesKeepTheirLook()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(QStringList, checks);
+    ShownEditor shown;
+    RichEdit& edit = shown.edit;
+    auto mime = std::make_unique<QMimeData>();
+    mime->setHtml(html);
+    mime->setText(QStringLiteral("the text alone"));
+    QApplication::clipboard()->setMimeData(mime.release());
+    edit.paste();
+    QCOMPARE(edit.Text(), text);
+    // Stored and read back, it stays so.
+    const std::string rtf = edit.StreamOut(sfRichText);
+    QCOMPARE(BodyPlainText(rtf), text);
+    const int bodyPoints = edit.SelAttributes().Size();
+    for (const QString& check : checks) {
+        const QString word = check.section(u':', 0, 0);
+        const QString wanted = check.section(u':', 1);
+        const int at = PositionOf(edit, word);
+        QVERIFY2(at >= 0, qPrintable(word));
+        Select(edit, at, 1);
+        const FontStyles style = edit.SelAttributes().Style();
+        QCOMPARE(bool(style & fsBold), wanted.contains(u'b'));
+        QCOMPARE(bool(style & fsItalic), wanted.contains(u'i'));
+        QCOMPARE(bool(style & fsUnderline), wanted.contains(u'u'));
+        QCOMPARE(bool(style & fsStrikeOut), wanted.contains(u's'));
+        QCOMPARE(edit.SelAttributes().Size() > bodyPoints, wanted.contains(u'H'));
+        QCOMPARE(edit.SelAttributes().Name(), QStringLiteral("Arial"));
+        QCOMPARE(edit.SelAttributes().Color(), clWindowText);
+        QCOMPARE(edit.SelAttributes().BackColor(), clWindow);
+        QCOMPARE(edit.Paragraph().Numbering() == NumberingStyle::Bullet, wanted.contains(u'*'));
+        QCOMPARE(edit.Paragraph().Numbering() == NumberingStyle::Other, wanted.contains(u'1'));
+        if (wanted.contains(u'L'))
+            QVERIFY(QByteArray::fromStdString(rtf).contains("HYPERLINK \"https://example.org/\""));
+        if (wanted.contains(u'P')) {
+            QTextCursor picture(edit.document());
+            picture.setPosition(at + 2);
+            QVERIFY(richtext::IsPicture(picture.charFormat()));
+            QCOMPARE(richtext::ShownSizeTwips(richtext::PictureOf(picture.charFormat())).toSize(), QSize(40, 30) * 15);
+        }
+    }
+}
+
+// An import or Clear All puts a document in place of the whole content as one step: the
+// content is then as a load of the document makes it, and Undo brings back the document
+// before, to the byte, formats, lists and pictures included; Redo makes the change again.
+void RichEditTest::replacingTheWholeDocumentIsOneStep_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString& name : testsupport::SampleBodies())
+        QTest::newRow(qPrintable(name)) << testsupport::SampleRtfDir() + u'/' + name;
+    for (const QString& name : testsupport::FixtureBodies())
+        QTest::newRow(qPrintable(QStringLiteral("fixtures/") + name)) << testsupport::FixtureRtfDir() + u'/' + name;
+    QTest::newRow("nothing: Clear All") << QString();
+}
+
+void RichEditTest::replacingTheWholeDocumentIsOneStep()
+{
+    QFETCH(QString, path);
+    const std::string imported = path.isEmpty() ? std::string() : testsupport::ReadFile(path);
+    ShownEditor shown;
+    RichEdit& edit = shown.edit;
+    if (imported.empty())
+        edit.Clear();
+    else
+        edit.StreamIn(imported, sfRichText);
+    const std::string after = edit.StreamOut(sfRichText);
+    const QString afterText = edit.Text();
+
+    edit.StreamIn(richtext::WriteRtf(*testsupport::DocumentGenerator(7, testsupport::SampleJpeg()).Make()), sfRichText);
+    QTest::keyClicks(&edit, QStringLiteral("typed "));
+    const std::string before = edit.StreamOut(sfRichText);
+    QSignalSpy changes(&edit, &RichEdit::OnChange);
+    if (imported.empty())
+        edit.RemoveAll();
+    else
+        edit.ReplaceAll(imported, sfRichText);
+    QVERIFY(edit.StreamOut(sfRichText) == after);
+    QCOMPARE(edit.Text(), afterText);
+    QCOMPARE(edit.SelStart(), 0);
+    QVERIFY(edit.Modified());
+    QVERIFY(changes.count() >= 1);
+
+    edit.Undo();
+    QVERIFY(edit.StreamOut(sfRichText) == before);
+    edit.Undo(); // the typing before it
+    QVERIFY(edit.CanRedo());
+    edit.Redo();
+    QVERIFY(edit.StreamOut(sfRichText) == before);
+    edit.Redo();
+    QVERIFY(edit.StreamOut(sfRichText) == after);
+    QVERIFY(!edit.CanRedo());
 }
 
 // Entries of shapes that the layout went through in one piece, or not at all: typing goes in

@@ -250,6 +250,13 @@ void RtfReaderTest::readsText_data()
         << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 MS Gothic;}}\\f0\\'82\\'a0}") << QStringLiteral("あ");
     QTest::newRow("default charset takes the document's")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset1 X;}}\\f0\\'82\\'a0}") << QStringLiteral("あ");
+    QTest::newRow("code page 932 as Windows reads it")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 MS Mincho;}}\\f0\\'81\\'7c\\'81\\'60\\'81\\'61\\'81\\'91}")
+        << QStringLiteral("\uFF0D\uFF5E\u2225\uFFE0");
+    QTest::newRow("a font of charset 128 in another document")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}\\f0\\'81\\'7c}") << QStringLiteral("\uFF0D");
+    QTest::newRow("the Unicode text of a pair")
+        << QByteArray("{\\rtf1\\ansi a{\\upr{\\f0 caf? ?}{\\*\\ud{caf\\u233?\\u8364?}}}b}") << QStringLiteral("acaf\u00e9\u20acb");
     QTest::newRow("text in no font takes the document's")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Arial;}}\\'82\\'a0}") << QStringLiteral("あ");
 
