@@ -3,6 +3,7 @@
 #include "storage/crc32c.h"
 #include "storage/errors.h"
 #include "storage/fileio.h"
+#include "storage/little_endian.h"
 #include "storage/memtable.h"
 #include "storage/sealed.h"
 
@@ -51,20 +52,6 @@ const std::array<std::uint32_t, 256>& CrcTable()
         return t;
     }();
     return table;
-}
-
-void PutLE(std::string& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint64_t GetLE(std::string_view in, std::size_t at, int bytes)
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
-    return value;
 }
 
 std::string NameOf(const std::string& path)

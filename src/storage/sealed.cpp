@@ -1,6 +1,7 @@
 #include "storage/sealed.h"
 
 #include "storage/blob.h"
+#include "storage/little_endian.h"
 
 #include <sodium.h>
 
@@ -57,20 +58,6 @@ void KeyGone()
     const std::lock_guard lock(g_keysMutex);
     if (--g_keys == 0)
         ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
-}
-
-void PutLE(std::string& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint64_t GetLE(std::string_view in, std::size_t at, int bytes)
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
-    return value;
 }
 
 std::string EncodeHeader(const SealHeader& h)
