@@ -2,6 +2,7 @@
 // run that did not close, with its recovery log to take back), a move to the next day that
 // stores a modified entry, and the close that writes, checks and backs up the journal.
 #include "journal_generator.h"
+#include "running_program.h"
 
 #include "app/application.h"
 #include "app/program.h"
@@ -71,22 +72,11 @@ struct DataFolder {
     ~DataFolder() { testing::SetDataDirectory({}); }
 };
 
-void LoginWhenAsked(bool encrypted)
-{
-    QTimer::singleShot(0, [encrypted] {
-        if (auto* login = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget())) {
-            if (encrypted)
-                login->edtPassword->setText(kPassword);
-            login->btnLoginClick();
-        }
-    });
-}
-
 // The seven windows made, the password passed and today's entry shown.
 std::unique_ptr<Program> Start(bool encrypted = false)
 {
     auto program = std::make_unique<Program>();
-    LoginWhenAsked(encrypted);
+    bench::PassLoginWhenAsked(encrypted ? QString(kPassword) : QString());
     frmMain->show();
     return program;
 }
@@ -269,13 +259,4 @@ BENCHMARK(BM_StartUpTakingBackARecoveryLog)->Arg(0)->Arg(100)->Unit(benchmark::k
 BENCHMARK(BM_NextDayStoringAModifiedEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_CloseWithOneChangedEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuillmereApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLMERE_APP_BENCH_MAIN()

@@ -11,6 +11,7 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <random>
 #include <string_view>
@@ -177,17 +178,51 @@ std::string GenerateBody(std::uint64_t seed, bool withPicture, int pictureBytes)
     return rtf;
 }
 
-void GenerateJournal(const std::string& path, const JournalShape& shape)
-{
-    std::remove(path.c_str());
-    MemTable table("tblJournal");
+namespace {
+
+// A journal table made anew at `path` (any file there is removed), open for rows.
+struct NewJournal {
+    MemTable table{"tblJournal"};
     Field& date = table.AddField("JournalDate", FieldType::DateTime);
     Field& entry = table.AddField("JournalEntry", FieldType::Blob);
-    table.SetFileName(path);
-    table.SetIndexFieldNames("JournalDate");
-    table.CreateTable();
-    table.Open();
-    table.SetLogChanges(false);
+
+    explicit NewJournal(const std::string& path)
+    {
+        std::remove(path.c_str());
+        table.SetFileName(path);
+        table.SetIndexFieldNames("JournalDate");
+        table.CreateTable();
+        table.Open();
+        table.SetLogChanges(false);
+    }
+};
+
+// A journal of the benchmarks that ends today, kept in `folder` as "journal-KIND-until-DATE.cds"
+// and made by `make(path, today)` the first time it is asked for on a day.
+std::string JournalUntilToday(const std::string& folder, const char* kind,
+                              const std::function<void(const std::string&, const CivilDate&)>& make)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const CivilDate today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    char name[96];
+    std::snprintf(name, sizeof name, "/journal-%s-until-%04d-%02d-%02d.cds", kind, today.year, today.month, today.day);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + name;
+    if (!std::filesystem::exists(path))
+        make(path, today);
+    return path;
+}
+
+} // namespace
+
+void GenerateJournal(const std::string& path, const JournalShape& shape)
+{
+    NewJournal journal(path);
+    MemTable& table = journal.table;
+    Field& date = journal.date;
+    Field& entry = journal.entry;
 
     // Mostly in date order; about one day in ten is written some weeks later.
     std::mt19937_64 rng(shape.seed);
@@ -307,15 +342,10 @@ std::string PhotoBody(std::mt19937_64& rng, int photoBytes)
 void GeneratePhotoJournal(const std::string& path, int days, const CivilDate& lastDay, int photoBytes,
                           std::uint64_t seed)
 {
-    std::remove(path.c_str());
-    MemTable table("tblJournal");
-    Field& date = table.AddField("JournalDate", FieldType::DateTime);
-    Field& entry = table.AddField("JournalEntry", FieldType::Blob);
-    table.SetFileName(path);
-    table.SetIndexFieldNames("JournalDate");
-    table.CreateTable();
-    table.Open();
-    table.SetLogChanges(false);
+    NewJournal journal(path);
+    MemTable& table = journal.table;
+    Field& date = journal.date;
+    Field& entry = journal.entry;
     std::mt19937_64 rng(seed);
     const double last = EncodeEntryDate(lastDay);
     for (int d = 0; d < days; ++d) {
@@ -329,37 +359,19 @@ void GeneratePhotoJournal(const std::string& path, int days, const CivilDate& la
 
 std::string PhotoJournalUntilToday(const std::string& folder)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const CivilDate today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-    char name[64];
-    std::snprintf(name, sizeof name, "/journal-photos-until-%04d-%02d-%02d.cds", today.year, today.month, today.day);
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + name;
-    if (!std::filesystem::exists(path))
-        GeneratePhotoJournal(path, 1825, today);
-    return path;
+    return JournalUntilToday(folder, "photos",
+                             [](const std::string& path, const CivilDate& today) { GeneratePhotoJournal(path, 1825, today); });
 }
 
 std::string TwentyYearJournalUntilToday(const std::string& folder)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const CivilDate today{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-    char name[64];
-    std::snprintf(name, sizeof name, "/journal-20y-until-%04d-%02d-%02d.cds", today.year, today.month, today.day);
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + name;
-    if (!std::filesystem::exists(path)) {
+    return JournalUntilToday(folder, "20y", [](const std::string& path, const CivilDate& today) {
         JournalShape shape;
         shape.days = 7300;
         shape.pictureEvery = 10;
         shape.lastDay = today;
         GenerateJournal(path, shape);
-    }
-    return path;
+    });
 }
 
 void EncryptJournal(const std::string& journal, const std::string& settings, const std::string& password)

@@ -3,6 +3,7 @@
 // through photo days, 20 ms apart, a character typed in each; the close after one changed
 // day against copying the file; and the memory each of these takes.
 #include "journal_generator.h"
+#include "running_program.h"
 
 #include "app/application.h"
 #include "app/program.h"
@@ -79,10 +80,7 @@ struct DataFolder {
 std::unique_ptr<Program> Start()
 {
     auto program = std::make_unique<Program>();
-    QTimer::singleShot(0, [] {
-        if (auto* login = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget()))
-            login->btnLoginClick();
-    });
+    bench::PassLoginWhenAsked();
     frmMain->show();
     return program;
 }
@@ -197,13 +195,4 @@ BENCHMARK(BM_StartUpUntilTodaysEntryIsShown)->Arg(0)->Arg(1)->Unit(benchmark::kM
 BENCHMARK(BM_MovesThroughPhotoDays)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CloseAfterOneChangedDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuillmereApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLMERE_APP_BENCH_MAIN()

@@ -3,6 +3,7 @@
 // The program running offscreen over a copy of a journal, and a watch on how long events
 // wait, for the benchmarks of its windows.
 
+#include "app/application.h"
 #include "app/program.h"
 #include "app/tfrmlogin.h"
 #include "app/tfrmmain.h"
@@ -22,6 +23,18 @@
 
 namespace quill::bench {
 
+// Passes the password prompt, with `password`, when it comes up.
+inline void PassLoginWhenAsked(const QString& password = {})
+{
+    QTimer::singleShot(0, [password] {
+        if (auto* login = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget())) {
+            if (!password.isEmpty())
+                login->edtPassword->setText(password);
+            login->btnLoginClick();
+        }
+    });
+}
+
 // The program, started once with a copy of `journal`, the password prompt passed.
 class RunningProgram {
 public:
@@ -30,10 +43,7 @@ public:
         std::filesystem::copy_file(journal, dir_.filePath("Journal.cds").toStdString());
         testing::SetDataDirectory(dir_.path());
         program_ = std::make_unique<Program>();
-        QTimer::singleShot(0, [] {
-            if (auto* login = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget()))
-                login->btnLoginClick();
-        });
+        PassLoginWhenAsked();
         frmMain->show();
     }
     ~RunningProgram()
@@ -81,3 +91,17 @@ private:
 };
 
 } // namespace quill::bench
+
+// The main function of a benchmark of the running program: offscreen unless the environment
+// names a platform.
+#define QUILLMERE_APP_BENCH_MAIN()                                                                                     \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                            \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                                   \
+        quill::QuillmereApplication app(argc, argv);                                                                   \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        benchmark::RunSpecifiedBenchmarks();                                                                           \
+        benchmark::Shutdown();                                                                                         \
+        return 0;                                                                                                      \
+    }
